@@ -1,0 +1,149 @@
+#include "console/headless/headless.h"
+
+#include <csetjmp>
+#include <cstdlib>
+#include <iterator>
+
+#include "console/keys.h"
+#include "console/platform.h"
+
+namespace pellix {
+
+namespace {
+
+struct QueuedKey {
+    std::uint8_t code;
+    bool is_break;
+};
+
+constexpr std::size_t queue_capacity = 1 << 16;
+
+struct Headless {
+    HeadlessSetup setup;
+    QueuedKey queue[queue_capacity];
+    std::size_t head = 0, tail = 0;
+    bool break_noted = false;
+    HeadlessStats stats;
+    std::jmp_buf* exit_point = nullptr;
+    HeadlessResult result;
+};
+
+Headless state;
+
+void push(std::uint8_t code, bool is_break) {
+    if (state.tail < queue_capacity) state.queue[state.tail++] = QueuedKey{code, is_break};
+}
+
+// Ends the current run: control goes back to headless_run. Everything between
+// here and there is plain data, so skipping those frames leaks nothing.
+[[noreturn]] void leave(RunEnd end, int code) {
+    state.result = HeadlessResult{end, code};
+    std::longjmp(*state.exit_point, 1);
+}
+
+}  // namespace
+
+void headless_reset(const HeadlessSetup& setup) {
+    state.setup = setup;
+    state.head = state.tail = 0;
+    state.break_noted = false;
+    state.stats = HeadlessStats{};
+}
+
+void headless_push_code(std::uint8_t code) { push(code, false); }
+
+void headless_push_break() { push(key_break, true); }
+
+bool headless_push_keys(std::string_view keys) {
+    QueuedKey staged[512];
+    std::size_t n = 0;
+    auto stage = [&](std::uint8_t code, bool is_break = false) {
+        if (n < std::size(staged)) staged[n++] = QueuedKey{code, is_break};
+    };
+    std::size_t i = 0;
+    while (i < keys.size()) {
+        if (keys[i] == ' ') {
+            ++i;
+            continue;
+        }
+        if (keys[i] == '<') {
+            const std::size_t close = keys.find('>', i);
+            if (close == std::string_view::npos) return false;
+            const std::string_view name = keys.substr(i + 1, close - i - 1);
+            i = close + 1;
+            if (name == "Break") {
+                stage(key_break, true);
+                continue;
+            }
+            bool found = false;
+            for (const NamedKey& k : named_keys) {
+                if (k.name != name) continue;
+                if (k.extended) stage(0);
+                stage(k.code);
+                found = true;
+                break;
+            }
+            if (!found) return false;
+            continue;
+        }
+        stage(static_cast<std::uint8_t>(keys[i++]));
+    }
+    for (std::size_t k = 0; k < n; ++k) push(staged[k].code, staged[k].is_break);
+    return true;
+}
+
+std::size_t headless_keys_left() { return state.tail - state.head; }
+
+const HeadlessStats& headless_stats() { return state.stats; }
+
+HeadlessResult headless_run(void (*body)(void*), void* context) {
+    std::jmp_buf exit_point;
+    std::jmp_buf* outer = state.exit_point;
+    state.exit_point = &exit_point;
+    if (setjmp(exit_point) == 0) {
+        body(context);
+        state.result = HeadlessResult{RunEnd::exited, 0};  // body returned by itself
+    }
+    state.exit_point = outer;
+    return state.result;
+}
+
+PlatformDisplay platform_open() {
+    PlatformDisplay d;
+    d.colour = state.setup.kind != 1;
+    d.ega_class = state.setup.kind == 3;
+    d.start_attr = state.setup.start_attr;
+    return d;
+}
+
+void platform_show(const Console&) { ++state.stats.shows; }
+
+bool platform_key_waiting() {
+    if (state.head == state.tail) return false;
+    // A break request is noted as soon as the console sees it arrive.
+    if (state.queue[state.head].is_break) state.break_noted = true;
+    return true;
+}
+
+std::uint8_t platform_take_key() {
+    if (state.head == state.tail) leave(RunEnd::keys_exhausted, -1);
+    const QueuedKey k = state.queue[state.head++];
+    if (k.is_break) state.break_noted = true;
+    ++state.stats.keys_taken;
+    return k.code;
+}
+
+void platform_flush_keys() { state.head = state.tail; }
+
+bool platform_break_noted() { return state.break_noted; }
+
+void platform_bell() { ++state.stats.bells; }
+
+void platform_delay(std::uint16_t ms) { state.stats.clock_ms += ms; }
+
+void platform_exit(const Console&, int exit_code) {
+    if (state.exit_point == nullptr) std::abort();
+    leave(RunEnd::exited, exit_code);
+}
+
+}  // namespace pellix

@@ -1,0 +1,54 @@
+// The headless back end: a scripted key queue, a virtual clock, a bell counter.
+// Ending the program returns control to headless_run, so one test process can
+// run many viewers one after another.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace pellix {
+
+struct HeadlessSetup {
+    AdapterKind kind = 3;          // what the display classifies as
+    std::uint8_t start_attr = 0x07;
+};
+
+enum class RunEnd : std::uint8_t {
+    exited,         // the program ended with exit_code
+    keys_exhausted  // the program waited for a key after the script ran out
+};
+
+struct HeadlessResult {
+    RunEnd end = RunEnd::keys_exhausted;
+    int exit_code = -1;
+};
+
+struct HeadlessStats {
+    std::uint32_t bells = 0;
+    std::uint64_t clock_ms = 0;  // advanced by delay_ms only
+    std::uint32_t shows = 0;     // times the display was brought up to date
+    std::uint32_t keys_taken = 0;
+};
+
+// Resets queue, clock and counters and fixes what the next platform_open reports.
+void headless_reset(const HeadlessSetup& setup = {});
+// Queues raw key codes; code 3 with is_break marks a break request (Ctrl-Break).
+void headless_push_code(std::uint8_t code);
+void headless_push_break();
+// Queues keys written in the notation of tests: "a b <PgDn> <F1> <Alt-1> <Esc>".
+// Returns false (and queues nothing) on an unknown key name.
+bool headless_push_keys(std::string_view keys);
+std::size_t headless_keys_left();
+const HeadlessStats& headless_stats();
+
+// Runs body (which normally never returns) until the program ends or starves.
+HeadlessResult headless_run(void (*body)(void*), void* context);
+
+template <typename F>
+HeadlessResult headless_run(F&& f) {
+    return headless_run([](void* ctx) { (*static_cast<F*>(ctx))(); }, &f);
+}
+
+}  // namespace pellix

@@ -1,0 +1,225 @@
+#include "console/terminal/key_decoder.h"
+
+#include "console/cp437.h"
+
+namespace pellix {
+
+namespace {
+
+constexpr char32_t esc = 27;
+
+// Modifier sets of xterm's "1;m" parameter, as PC keyboards tell them apart.
+enum class Mod : std::uint8_t { none, shift, alt, ctrl };
+
+Mod modifier_of(int m) {
+    if (m < 2) return Mod::none;
+    const int bits = m - 1;  // 1 shift, 2 alt, 4 ctrl
+    if (bits & 4) return Mod::ctrl;
+    if (bits & 2) return Mod::alt;
+    return Mod::shift;
+}
+
+// Scan codes of a key plain, shifted, with Alt and with Ctrl (0: no such key).
+struct KeyRow {
+    std::uint8_t plain, shift, alt, ctrl;
+};
+
+// F1..F12.
+constexpr KeyRow function_keys[12] = {
+    {59, 84, 104, 94},  {60, 85, 105, 95},   {61, 86, 106, 96},   {62, 87, 107, 97},
+    {63, 88, 108, 98},  {64, 89, 109, 99},   {65, 90, 110, 100},  {66, 91, 111, 101},
+    {67, 92, 112, 102}, {68, 93, 113, 103},  {133, 135, 139, 137}, {134, 136, 140, 138},
+};
+
+// The editing keys; shifted they give the plain code, as on a PC.
+constexpr KeyRow home{71, 71, 151, 119}, up{72, 72, 152, 141}, pg_up{73, 73, 153, 132},
+    left{75, 75, 155, 115}, right{77, 77, 157, 116}, end{79, 79, 159, 117},
+    down{80, 80, 160, 145}, pg_dn{81, 81, 161, 118}, ins{82, 82, 162, 146},
+    del{83, 83, 163, 147};
+
+DecodeResult key_of(const KeyRow& row, Mod mod) {
+    const std::uint8_t code = mod == Mod::shift ? row.shift
+                              : mod == Mod::alt ? row.alt
+                              : mod == Mod::ctrl ? row.ctrl
+                                                 : row.plain;
+    if (code == 0) return {DecodeStatus::nothing, {}, false};
+    return {DecodeStatus::key, {true, code}, false};
+}
+
+DecodeResult nothing() { return {DecodeStatus::nothing, {}, false}; }
+
+DecodeResult plain(std::uint8_t code) { return {DecodeStatus::key, {false, code}, false}; }
+
+// Alt with a letter or digit: the PC's scan code of that key.
+DecodeResult alt_key(char32_t ch) {
+    static constexpr std::uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    if (ch >= 'a' && ch <= 'z') return {DecodeStatus::key, {true, letters[ch - 'a']}, false};
+    if (ch >= 'A' && ch <= 'Z') return {DecodeStatus::key, {true, letters[ch - 'A']}, false};
+    if (ch == '0') return {DecodeStatus::key, {true, 129}, false};
+    if (ch >= '1' && ch <= '9') {
+        return {DecodeStatus::key, {true, static_cast<std::uint8_t>(120 + (ch - '1'))}, false};
+    }
+    return nothing();
+}
+
+// Reads "p1;p2" (missing numbers are 0); anything else makes the sequence unknown.
+bool read_params(const KeyDecoder& d, int& p1, int& p2) {
+    p1 = p2 = 0;
+    int* p = &p1;
+    for (int i = 0; i < d.param_length; ++i) {
+        const char c = d.params[i];
+        if (c >= '0' && c <= '9') {
+            *p = *p * 10 + (c - '0');
+            if (*p > 999) return false;
+        } else if (c == ';' && p == &p1) {
+            p = &p2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Final letters shared by CSI and SS3: cursor keys, Home/End, F1..F4.
+DecodeResult letter_key(char32_t final, Mod mod) {
+    switch (final) {
+        case 'A': return key_of(up, mod);
+        case 'B': return key_of(down, mod);
+        case 'C': return key_of(right, mod);
+        case 'D': return key_of(left, mod);
+        case 'H': return key_of(home, mod);
+        case 'F': return key_of(end, mod);
+        case 'P': return key_of(function_keys[0], mod);
+        case 'Q': return key_of(function_keys[1], mod);
+        case 'R': return key_of(function_keys[2], mod);
+        case 'S': return key_of(function_keys[3], mod);
+        default: return nothing();
+    }
+}
+
+DecodeResult tilde_key(int n, Mod mod) {
+    switch (n) {
+        case 1: case 7: return key_of(home, mod);
+        case 2: return key_of(ins, mod);
+        case 3: return key_of(del, mod);
+        case 4: case 8: return key_of(end, mod);
+        case 5: return key_of(pg_up, mod);
+        case 6: return key_of(pg_dn, mod);
+        case 11: case 12: case 13: case 14: case 15: return key_of(function_keys[n - 11], mod);
+        case 17: case 18: case 19: case 20: case 21: return key_of(function_keys[n - 12], mod);
+        case 23: case 24: return key_of(function_keys[n - 13], mod);
+        // The Linux console sends its shifted function keys as F13 and up.
+        case 25: case 26: return key_of(function_keys[n - 23], Mod::shift);
+        case 28: case 29: return key_of(function_keys[n - 24], Mod::shift);
+        case 31: case 32: case 33: case 34: return key_of(function_keys[n - 25], Mod::shift);
+        default: return nothing();
+    }
+}
+
+DecodeResult finish_csi(KeyDecoder& d, char32_t final) {
+    d.state = KeyDecoder::State::ground;
+    int p1 = 0, p2 = 0;
+    if (!read_params(d, p1, p2)) return nothing();
+    if (final == '~') return tilde_key(p1, modifier_of(p2));
+    if (p1 > 1) return nothing();
+    return letter_key(final, modifier_of(p2));
+}
+
+DecodeResult ground(KeyDecoder& d, char32_t ch) {
+    if (ch == esc) {
+        d.state = KeyDecoder::State::escape;
+        return {DecodeStatus::need_more, {}, false};
+    }
+    if (ch == 127) return plain(8);
+    if (ch < 128) return plain(static_cast<std::uint8_t>(ch));
+    const int b = cp437_byte_for(ch);
+    if (b < 0) return nothing();
+    return plain(static_cast<std::uint8_t>(b));
+}
+
+}  // namespace
+
+bool decoder_idle(const KeyDecoder& d) { return d.state == KeyDecoder::State::ground; }
+
+DecodeResult decode_char(KeyDecoder& d, char32_t ch) {
+    using State = KeyDecoder::State;
+    switch (d.state) {
+        case State::ground:
+            return ground(d, ch);
+        case State::escape:
+            if (ch == '[') {
+                d.state = State::csi;
+                d.param_length = 0;
+                return {DecodeStatus::need_more, {}, false};
+            }
+            if (ch == 'O') {
+                d.state = State::ss3;
+                d.param_length = 0;
+                return {DecodeStatus::need_more, {}, false};
+            }
+            d.state = State::ground;
+            // Esc Esc: the first is a lone Esc, the second starts afresh.
+            if (ch == esc) return {DecodeStatus::key, {false, 27}, true};
+            return alt_key(ch);
+        case State::csi:
+            if (ch == '[' && d.param_length == 0) {  // the Linux console's F1..F5
+                d.state = State::csi_bracket;
+                return {DecodeStatus::need_more, {}, false};
+            }
+            [[fallthrough]];
+        case State::ss3:
+            if (ch >= 0x20 && ch <= 0x3F) {
+                if (d.param_length < KeyDecoder::param_capacity) {
+                    d.params[d.param_length++] = static_cast<char>(ch);
+                } else {
+                    d.params[0] = 'x';  // too long to be a key; still swallowed whole
+                }
+                return {DecodeStatus::need_more, {}, false};
+            }
+            if (ch >= 0x40 && ch <= 0x7E) {
+                if (d.state == State::csi) return finish_csi(d, ch);
+                d.state = State::ground;
+                int p1 = 0, p2 = 0;
+                if (!read_params(d, p1, p2)) return nothing();
+                // Some terminals send modified keys as SS3 with the modifier alone.
+                return letter_key(ch, modifier_of(p2 != 0 ? p2 : p1));
+            }
+            // Not part of any sequence: drop what came so far, keep this one.
+            d.state = State::ground;
+            return {DecodeStatus::nothing, {}, true};
+        case State::csi_bracket:
+            d.state = State::ground;
+            if (ch >= 'A' && ch <= 'E') return key_of(function_keys[ch - 'A'], Mod::none);
+            if (ch >= 0x20 && ch <= 0x7E) return nothing();
+            return {DecodeStatus::nothing, {}, true};
+    }
+    return nothing();
+}
+
+DecodeResult decode_timeout(KeyDecoder& d) {
+    const bool lone_escape = d.state == KeyDecoder::State::escape;
+    d.state = KeyDecoder::State::ground;
+    if (lone_escape) return plain(27);
+    return nothing();
+}
+
+bool decode_whole(std::string_view bytes, PcKey& key) {
+    KeyDecoder d;
+    DecodeResult r;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        r = decode_char(d, static_cast<unsigned char>(bytes[i]));
+        if (r.status != DecodeStatus::need_more) {
+            if (r.status != DecodeStatus::key || r.refeed || i + 1 != bytes.size()) return false;
+            key = r.key;
+            return true;
+        }
+    }
+    if (bytes.size() == 1 && bytes[0] == 27) {
+        key = PcKey{false, 27};
+        return true;
+    }
+    return false;
+}
+
+}  // namespace pellix

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/terminal/key_decoder.h"
+#include "console/terminal/terminal_colours.h"
+
+namespace pellix {
+namespace {
+
+// Feeds a byte string (with '~T' standing for "no further byte came in time")
+// and collects the PC codes, extended keys as 0 and the scan code.
+std::vector<int> decode(const std::string& input) {
+    KeyDecoder d;
+    std::vector<int> codes;
+    auto take = [&](const DecodeResult& r) {
+        if (r.status != DecodeStatus::key) return;
+        if (r.key.extended) codes.push_back(0);
+        codes.push_back(r.key.code);
+    };
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (input.compare(i, 2, "~T") == 0) {
+            take(decode_timeout(d));
+            ++i;
+            continue;
+        }
+        const DecodeResult r = decode_char(d, static_cast<unsigned char>(input[i]));
+        take(r);
+        if (r.refeed) take(decode_char(d, static_cast<unsigned char>(input[i])));
+    }
+    take(decode_timeout(d));
+    return codes;
+}
+
+TEST(KeyDecoder, EveryFormOfTheKeysTheViewerUses) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<int> codes;
+    } const cases[] = {
+        {"plain letter", "a", {'a'}},
+        {"Enter", "\r", {13}},
+        {"Backspace as DEL", "\x7f", {8}},
+        {"lone Esc", "\x1b", {27}},
+        {"Esc then a letter in time is Alt", "\x1b" "d", {0, 32}},
+        {"Esc, pause, letter", "\x1b~Td", {27, 'd'}},
+        {"F1 xterm", "\x1bOP", {0, 59}},
+        {"F1 Linux console", "\x1b[[A", {0, 59}},
+        {"F1 vt220", "\x1b[11~", {0, 59}},
+        {"Home xterm", "\x1bOH", {0, 71}},
+        {"Home CSI", "\x1b[H", {0, 71}},
+        {"Home tmux", "\x1b[1~", {0, 71}},
+        {"End xterm", "\x1bOF", {0, 79}},
+        {"End tmux", "\x1b[4~", {0, 79}},
+        {"Up app mode", "\x1bOA", {0, 72}},
+        {"Down normal mode", "\x1b[B", {0, 80}},
+        {"Left", "\x1b[D", {0, 75}},
+        {"Right", "\x1bOC", {0, 77}},
+        {"PgUp", "\x1b[5~", {0, 73}},
+        {"PgDn", "\x1b[6~", {0, 81}},
+        {"Ins", "\x1b[2~", {0, 82}},
+        {"Del", "\x1b[3~", {0, 83}},
+        {"Ctrl-PgUp", "\x1b[5;5~", {0, 132}},
+        {"Ctrl-PgDn", "\x1b[6;5~", {0, 118}},
+        {"Alt-1", "\x1b" "1", {0, 120}},
+        {"Alt-9", "\x1b" "9", {0, 128}},
+        {"Alt-0", "\x1b" "0", {0, 129}},
+        {"Shift-F3 xterm", "\x1b[1;2R", {0, 86}},
+        {"Shift-F3 console", "\x1b[25~", {0, 86}},
+        {"Shift-F5 xterm", "\x1b[15;2~", {0, 88}},
+        {"Shift-F5 console", "\x1b[28~", {0, 88}},
+        {"Shift-F6", "\x1b[17;2~", {0, 89}},
+        {"Shift-F7 console", "\x1b[31~", {0, 90}},
+        {"Ctrl-F10", "\x1b[21;5~", {0, 103}},
+        {"Alt-F1", "\x1b[1;3P", {0, 104}},
+        {"Alt-F2", "\x1b[1;3Q", {0, 105}},
+        {"Alt-F7", "\x1b[18;3~", {0, 110}},
+        {"Alt-F10", "\x1b[21;3~", {0, 113}},
+        {"Alt-D upper", "\x1b" "D", {0, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.bytes), c.codes);
+    }
+}
+
+TEST(KeyDecoder, UnknownSequencesAreSwallowedWholeAndLoseNothingAfter) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<int> codes;
+    } const cases[] = {
+        {"unknown CSI", "\x1b[99~x", {'x'}},
+        {"CSI with many parameters", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12mz", {'z'}},
+        {"mouse report", "\x1b[<0;12;5Mq", {'q'}},
+        {"unknown SS3", "\x1bOzq", {'q'}},
+        {"Esc interrupts a sequence", "\x1b[1;\x1bOP", {0, 59}},
+        {"control byte interrupts a sequence", "\x1b[12\ra", {13, 'a'}},
+        {"Esc Esc", "\x1b\x1b", {27, 27}},
+        {"Alt with punctuation is nothing", "\x1b!a", {'a'}},
+        {"sequence cut by a pause", "\x1b[1~T", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.bytes), c.codes);
+    }
+}
+
+TEST(KeyDecoder, CharactersBeyondAsciiAsTheirCodePage437Bytes) {
+    KeyDecoder d;
+    EXPECT_EQ(decode_char(d, U'\u2550').key, (PcKey{false, 0xCD}));
+    EXPECT_EQ(decode_char(d, U'\u00e9').key, (PcKey{false, 0x82}));
+    EXPECT_EQ(decode_char(d, U'\u20ac').status, DecodeStatus::nothing);  // no such byte
+}
+
+TEST(KeyDecoder, WholeDefinitions) {
+    PcKey key;
+    ASSERT_TRUE(decode_whole("\x1b[6;5~", key));
+    EXPECT_EQ(key, (PcKey{true, 118}));
+    ASSERT_TRUE(decode_whole("\x1b", key));
+    EXPECT_EQ(key, (PcKey{false, 27}));
+    EXPECT_FALSE(decode_whole("\x1b[6;5~x", key));
+    EXPECT_FALSE(decode_whole("\x1b[", key));
+    EXPECT_FALSE(decode_whole("\x1b[200~", key));
+}
+
+TEST(TerminalColours, AttributesByAdapterKind) {
+    // Sixteen colours: a bright background is a colour, not blinking.
+    CursesLook look = look_of(0x9F, 3, true, false);
+    EXPECT_EQ(look.pair, pair_for_16(15, 9));
+    EXPECT_FALSE(look.blink);
+    look = look_of(0x9F, 3, false, false);  // blink mode: background 1, blinking
+    EXPECT_EQ(look.pair, pair_for_16(15, 1));
+    EXPECT_TRUE(look.blink);
+    EXPECT_EQ(look_of(0x07, 3, true, false).pair, 0);
+    // Eight colours: bright foregrounds in bold; the Linux console shows bright
+    // backgrounds through its blink attribute.
+    look = look_of(0x9E, 2, true, false);
+    EXPECT_EQ(look.pair, pair_for_8(6, 1));
+    EXPECT_TRUE(look.bold);
+    EXPECT_FALSE(look.blink);
+    EXPECT_TRUE(look_of(0x9E, 2, true, true).blink);
+    // Monochrome rules.
+    EXPECT_TRUE(look_of(0x70, 1, false, false).reverse);
+    EXPECT_TRUE(look_of(0x01, 1, false, false).underline);
+    EXPECT_TRUE(look_of(0x0F, 1, false, false).bold);
+    EXPECT_TRUE(look_of(0x87, 1, false, false).blink);
+    EXPECT_TRUE(look_of(0x00, 1, false, false).invisible);
+    EXPECT_FALSE(look_of(0x07, 1, false, false).reverse);
+    // Every pair number a cell can ask for exists.
+    for (int a = 0; a < 256; ++a) {
+        EXPECT_LT(look_of(static_cast<std::uint8_t>(a), 3, true, false).pair, 256);
+        EXPECT_LT(look_of(static_cast<std::uint8_t>(a), 2, true, false).pair, 64);
+    }
+}
+
+}  // namespace
+}  // namespace pellix

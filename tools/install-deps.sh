@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs what building and testing pellix needs, when it is missing (Debian).
+set -eu
+needed="cmake ninja-build g++ libncurses-dev libgtest-dev tmux"
+[ "${1:-}" = "--bench" ] && needed="$needed libbenchmark-dev"
+missing=""
+for p in $needed; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "installing:$missing"
+sudo_cmd=""
+[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+$sudo_cmd apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq $missing

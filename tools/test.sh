@@ -1,0 +1,14 @@
+#!/bin/sh
+# Builds and runs every test: the unit tests, the same under the address and
+# undefined-behaviour sanitizers, and the end-to-end tests in tmux.
+set -eu
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+ctest --test-dir build --output-on-failure --timeout 300
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLIX_SANITIZE=ON \
+    -DPELLIX_PROGRAMS=OFF >/dev/null
+cmake --build build-sanitize
+ctest --test-dir build-sanitize --output-on-failure --timeout 300
+echo "all tests passed"

@@ -1,0 +1,33 @@
+// The one key loop: read a key, upper-case it, dispatch it by table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "viewer/viewer.h"
+
+namespace pellix {
+
+enum class Command : std::uint8_t { quit };
+
+struct KeyBinding {
+    std::uint8_t code;  // upper-cased
+    Command command;
+};
+
+// Extended keys by scan code (the plain Space is looked up here too), and plain keys.
+std::span<const KeyBinding> extended_key_table();
+std::span<const KeyBinding> plain_key_table();
+
+// a..z to A..Z; extended scan codes are folded the same way.
+inline std::uint8_t upper_case(std::uint8_t code) {
+    return (code >= 'a' && code <= 'z') ? static_cast<std::uint8_t>(code - 32) : code;
+}
+
+// Carries out the command bound to the key of this turn (v.view.last_key), if any.
+void dispatch_key(Viewer& v, bool extended);
+
+[[noreturn]] void run_key_loop(Viewer& v);
+
+}  // namespace pellix
