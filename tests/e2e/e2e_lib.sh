@@ -1,0 +1,66 @@
+# Helpers for end-to-end tests: run a viewer in a private tmux server at 80x25.
+set -eu
+
+socket="pellix-e2e-$$"
+failures=0
+
+tm() { tmux -L "$socket" "$@"; }
+
+cleanup() { tm kill-server 2>/dev/null || true; }
+trap cleanup EXIT
+
+# start PROGRAM [ARGS...]: runs it in a fresh 80x25 pane; when it ends the
+# pane shows "EXIT=<code>" and the terminal's mode line.
+start() {
+    tm kill-session -t e2e 2>/dev/null || true
+    tm -f /dev/null new-session -d -s e2e -x 80 -y 25 \
+        "TERM=${E2E_TERM:-tmux-256color} $*; echo EXIT=\$?; stty -a | grep -o -- '-\\?icanon' ; sleep 60"
+    tm set-option -g escape-time 10 >/dev/null
+    wait_for "$(expected_ready)"
+}
+
+expected_ready() { echo "${READY_TEXT:-Esc: quit}"; }
+
+screen() { tm capture-pane -p -t e2e; }
+screen_escapes() { tm capture-pane -e -p -t e2e; }
+
+# wait_for TEXT: until the pane shows TEXT (up to 5 s).
+wait_for() {
+    i=0
+    while [ $i -lt 100 ]; do
+        if screen | grep -qF -- "$1"; then return 0; fi
+        sleep 0.05
+        i=$((i + 1))
+    done
+    echo "timed out waiting for: $1"
+    screen
+    return 1
+}
+
+keys() { tm send-keys -t e2e "$@"; }
+
+check() {  # check NAME CONDITION...
+    name=$1
+    shift
+    if "$@"; then
+        echo "ok - $name"
+    else
+        echo "FAIL - $name"
+        failures=$((failures + 1))
+    fi
+}
+
+row() { screen | sed -n "${1}p"; }
+row_escapes() { screen_escapes | sed -n "${1}p"; }
+
+# row_matches N REGEX / row_escapes_match N REGEX / screen_has_line TEXT
+row_matches() { row "$1" | grep -q -- "$2"; }
+row_escapes_match() { row_escapes "$1" | grep -q -- "$2"; }
+screen_has_line() { screen | grep -qxF -- "$1"; }
+
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures check(s) failed"
+        exit 1
+    fi
+}
