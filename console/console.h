@@ -89,6 +89,8 @@ void delay_ms(Console& c, std::uint16_t ms);
 
 // --- keyboard --------------------------------------------------------------
 bool key_available(Console& c);
+// Blocks until a key code is waiting, without taking it.
+void wait_for_key(Console& c);
 std::uint8_t read_key_code(Console& c);
 // Folds an extended key's two codes into its scan code and sets last_key_extended.
 std::uint8_t read_key(Console& c);

@@ -19,6 +19,8 @@ PlatformDisplay platform_open();
 // Makes the display show the console's cells, cursor and shape.
 void platform_show(const Console& c);
 bool platform_key_waiting();
+// Blocks until a key code is waiting; takes nothing.
+void platform_wait_key();
 // Blocks for one key code; extended keys arrive as 0 then the scan code.
 std::uint8_t platform_take_key();
 void platform_flush_keys();

@@ -129,6 +129,11 @@ bool key_available(Console& c) {
     return platform_key_waiting();
 }
 
+void wait_for_key(Console& c) {
+    platform_show(c);
+    platform_wait_key();
+}
+
 std::uint8_t read_key_code(Console& c) {
     platform_show(c);
     const std::uint8_t code = platform_take_key();

@@ -133,7 +133,7 @@ TEST(ViewerStart, AdapterKindFollowsTheDisplay) {
 TEST(ViewerStart, KeysWithoutACommandDoNothing) {
     auto run = std::make_unique<ViewerRun>();
     run->load(DocumentSpec{numbered_lines(40)});
-    run->start("0 x P p <Ins> <F1> <PgDn> <Down> Z");
+    run->start("0 x P p <Ins> Z");
     EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
     EXPECT_EQ(run->row(2).substr(0, 7), "Line 1 ");
     EXPECT_EQ(run->view().bottom_line, 23);

@@ -101,7 +101,8 @@ void read_markup(Reader& r, Output& out, int line, int column) {
     const std::string_view arg = space == std::string_view::npos ? std::string_view{} : body.substr(space + 1);
     const auto n = parse_number(arg);
     if (word == "link") {
-        if (!n || arg.starts_with("0x")) {
+        // Any run of digits: a target too large to exist is still a link.
+        if (arg.empty() || arg.find_first_not_of("0123456789") != std::string_view::npos) {
             r.error(line, column, "link target must be a decimal line number: {link 12}");
             return;
         }

@@ -9,11 +9,23 @@
 
 namespace pellix {
 
-enum class Command : std::uint8_t { quit };
+enum class Command : std::uint8_t {
+    quit,
+    line_down,
+    line_up,
+    page_down,
+    page_up,
+    go_to_start,
+    go_to_end,
+    follow_menu_digit,
+    menu_pick,
+    show_help,
+};
 
 struct KeyBinding {
     std::uint8_t code;  // upper-cased
     Command command;
+    std::uint8_t argument = 0;  // the pick number of menu_pick
 };
 
 // Extended keys by scan code (the plain Space is looked up here too), and plain keys.

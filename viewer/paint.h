@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console/prompts.h"
 #include "viewer/viewer.h"
 
 namespace pellix {
@@ -21,5 +22,7 @@ void scroll_text_window(Viewer& v, ScrollDirection direction);
 
 void paint_status(Viewer& v);
 void paint_command_bar(Viewer& v);
+// What the status-row prompts call to put the command bar back.
+CommandBarRepaint command_bar_repaint(Viewer& v);
 
 }  // namespace pellix

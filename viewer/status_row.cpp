@@ -28,6 +28,10 @@ void paint_command_bar(Viewer& v) {
     }
 }
 
+CommandBarRepaint command_bar_repaint(Viewer& v) {
+    return CommandBarRepaint{[](void* viewer) { paint_command_bar(*static_cast<Viewer*>(viewer)); }, &v};
+}
+
 void paint_status(Viewer& v) {
     Console& c = *v.console;
     const Attribute remembered = c.console_attr;

@@ -1,5 +1,6 @@
 #include "console/headless/headless.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <iterator>
@@ -26,6 +27,8 @@ struct Headless {
     HeadlessStats stats;
     std::jmp_buf* exit_point = nullptr;
     HeadlessResult result;
+    Cell shown[screen_cells];
+    Cell shown_at_delay[screen_cells];
 };
 
 Headless state;
@@ -116,13 +119,28 @@ PlatformDisplay platform_open() {
     return d;
 }
 
-void platform_show(const Console&) { ++state.stats.shows; }
+void platform_show(const Console& c) {
+    ++state.stats.shows;
+    std::copy(std::begin(c.cells), std::end(c.cells), state.shown);
+}
+
+std::string headless_row_at_last_delay(int r) {
+    std::string s;
+    for (int col = 0; col < screen_columns; ++col) {
+        s.push_back(static_cast<char>(state.shown_at_delay[(r - 1) * screen_columns + col].ch));
+    }
+    return s;
+}
 
 bool platform_key_waiting() {
     if (state.head == state.tail) return false;
     // A break request is noted as soon as the console sees it arrive.
     if (state.queue[state.head].is_break) state.break_noted = true;
     return true;
+}
+
+void platform_wait_key() {
+    if (!platform_key_waiting()) leave(RunEnd::keys_exhausted, -1);
 }
 
 std::uint8_t platform_take_key() {
@@ -139,7 +157,10 @@ bool platform_break_noted() { return state.break_noted; }
 
 void platform_bell() { ++state.stats.bells; }
 
-void platform_delay(std::uint16_t ms) { state.stats.clock_ms += ms; }
+void platform_delay(std::uint16_t ms) {
+    state.stats.clock_ms += ms;
+    std::copy(std::begin(state.shown), std::end(state.shown), state.shown_at_delay);
+}
 
 void platform_exit(const Console&, int exit_code) {
     if (state.exit_point == nullptr) std::abort();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -42,6 +43,9 @@ void headless_push_break();
 bool headless_push_keys(std::string_view keys);
 std::size_t headless_keys_left();
 const HeadlessStats& headless_stats();
+// Row r (1..25) as the display showed it when the last delay began, so a
+// test can read a timed message after it has gone.
+std::string headless_row_at_last_delay(int r);
 
 // Runs body (which normally never returns) until the program ends or starves.
 HeadlessResult headless_run(void (*body)(void*), void* context);

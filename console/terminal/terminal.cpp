@@ -316,11 +316,15 @@ bool platform_key_waiting() {
     return term.pending_count > 0;
 }
 
-std::uint8_t platform_take_key() {
-    // platform_show has run: the terminal is started.
+void platform_wait_key() {
     while (term.pending_count == 0) {
         if (!pump(-1) && term.pending_count == 0) end_without_terminal();
     }
+}
+
+std::uint8_t platform_take_key() {
+    // platform_show has run: the terminal is started.
+    platform_wait_key();
     const std::uint8_t code = term.pending[0];
     --term.pending_count;
     std::memmove(term.pending, term.pending + 1, static_cast<std::size_t>(term.pending_count));

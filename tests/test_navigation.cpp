@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/viewer_fixture.h"
+
+namespace pellix::test {
+namespace {
+
+// The line number shown on a row of a numbered_lines document, 0 for blank.
+int line_on_row(const ViewerRun& run, int row) {
+    const std::string text = run.row(row);
+    if (text.rfind("Line ", 0) != 0) return 0;
+    return std::stoi(text.substr(5));
+}
+
+struct PageCase {
+    int lines;             // a document of numbered lines
+    const char* keys;
+    int top;               // line on row 2 afterwards
+    int bottom_line;
+    const char* status;    // columns 1..7 of row 25
+};
+
+TEST(Navigation, PageArithmetic) {
+    const PageCase cases[] = {
+        // A document that fits on one page.
+        {23, "<Down> <PgDn> <End> <Space>", 1, 23, " End   "},
+        {23, "<PgUp> <Home> <Up>", 1, 23, " End   "},
+        // One line more than a page.
+        {24, "<Down>", 2, 24, " End   "},
+        {24, "<Down> <Up>", 1, 23, " More.."},
+        {24, "<PgDn>", 2, 24, " End   "},
+        {24, "<End>", 2, 24, " End   "},
+        {24, "<Down> <Down>", 2, 24, " End   "},
+        // A hundred lines.
+        {100, "<PgDn>", 23, 45, " More.."},
+        {100, "<PgDn> <PgDn> <PgDn>", 67, 89, " More.."},
+        {100, "<PgDn> <PgDn> <PgDn> <PgDn>", 78, 100, " End   "},
+        {100, "<PgDn> <PgDn> <PgDn> <PgDn> <PgDn>", 78, 100, " End   "},
+        {100, "<End> <PgUp>", 56, 78, " More.."},
+        {100, "<End> <PgUp> <PgUp> <PgUp>", 12, 34, " More.."},
+        {100, "<End> <PgUp> <PgUp> <PgUp> <PgUp>", 1, 23, " More.."},
+        {100, "<End> <Home>", 1, 23, " More.."},
+        {100, "<End> <Ctrl-PgUp>", 1, 23, " More.."},
+        {100, "<Ctrl-PgDn>", 78, 100, " End   "},
+        {100, "<Up>", 1, 23, " More.."},
+        {100, "<Down> <Down> <Up>", 2, 24, " More.."},
+        {100, "<Space> <Space> <Space>", 4, 26, " More.."},
+        // B = 46 gives top 2; B = 45 gives top 1.
+        {100, "<PgDn> <Down> <PgUp>", 2, 24, " More.."},
+        {100, "<PgDn> <PgUp>", 1, 23, " More.."},
+        // Extended keys that reach the same commands after upper-casing.
+        {100, "<Alt-F9> <Alt-D>", 3, 25, " More.."},
+        {100, "<Alt-F10>", 23, 45, " More.."},
+        {100, "<Alt-F8> <Alt-F2>", 56, 78, " More.."},
+        {100, "<Shift-F3> <Ctrl-F10>", 1, 23, " More.."},
+        {100, "<Down> <Alt-F1>", 1, 23, " More.."},
+        // Keys without an entry in the tables.
+        {100, "<Ins> <Del> <Left> <Right> 0 <Enter> <Tab>", 1, 23, " More.."},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines, keys " + c.keys);
+        const auto run = run_document(DocumentSpec{numbered_lines(c.lines)}, c.keys);
+        EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
+        EXPECT_EQ(line_on_row(*run, 2), c.top);
+        EXPECT_EQ(run->view().bottom_line, c.bottom_line);
+        EXPECT_EQ(run->row(25).substr(0, 7), c.status);
+        char number[8];
+        std::snprintf(number, sizeof number, "%4d", c.bottom_line);
+        EXPECT_EQ(run->row(25).substr(75, 4), number);
+        // Every row shows the line the page arithmetic puts there.
+        for (int row = 2; row <= 24; ++row) {
+            const int line = c.top + row - 2;
+            EXPECT_EQ(line_on_row(*run, row), line <= c.lines ? line : 0) << "row " << row;
+        }
+    }
+}
+
+// 100 numbered lines with a menu on line 1 pointing near the end.
+std::string document_with_link_to(const std::string& target) {
+    std::string text = "1{link " + target + "} Near the end\n";
+    for (int i = 2; i <= 100; ++i) text += "Line " + std::to_string(i) + "\n";
+    return text;
+}
+
+TEST(Navigation, LinkNearTheEndLeavesBlankRows) {
+    const auto run = run_document(DocumentSpec{document_with_link_to("95")}, "1");
+    EXPECT_EQ(line_on_row(*run, 2), 95);
+    EXPECT_EQ(line_on_row(*run, 7), 100);
+    for (int row = 8; row <= 24; ++row) EXPECT_EQ(run->row(row), std::string(80, ' '));
+    EXPECT_EQ(run->view().bottom_line, 117);
+    EXPECT_EQ(run->row(25).substr(0, 7), " End   ");
+    EXPECT_EQ(run->row(25).substr(75, 4), " 117");
+
+    run->start("1 <Down> <PgDn>");
+    EXPECT_EQ(line_on_row(*run, 2), 95);
+    EXPECT_EQ(run->view().bottom_line, 117);
+
+    run->start("1 <Up>");
+    EXPECT_EQ(line_on_row(*run, 2), 94);  // row 2 painted from the text
+    EXPECT_EQ(line_on_row(*run, 8), 100);
+    EXPECT_EQ(run->view().bottom_line, 116);
+
+    run->start("1 <End>");
+    EXPECT_EQ(line_on_row(*run, 2), 78);
+    EXPECT_EQ(line_on_row(*run, 24), 100);
+}
+
+TEST(Navigation, InvalidLinksRingAndSaySo) {
+    const char* targets[] = {"0", "101", "", "99999999999999999999999999999999"};
+    for (const char* target : targets) {
+        SCOPED_TRACE(std::string("target '") + target + "'");
+        auto run = std::make_unique<ViewerRun>();
+        run->load(DocumentSpec{target[0] ? document_with_link_to(target)
+                                          : "1{byte 15} no digits\n" + numbered_lines(40)});
+        run->start("1");
+        EXPECT_EQ(headless_stats().bells, 1u);
+        EXPECT_EQ(headless_stats().clock_ms, 2000u);
+        const std::string shown = headless_row_at_last_delay(25);
+        EXPECT_EQ(shown.substr(0, 20), "Invalid line number ");
+        // The command bar stood behind the message, and is whole again after.
+        EXPECT_EQ(shown.substr(20), run->row(25).substr(20));
+        EXPECT_EQ(run->attr_at(1, 25), 0x0A);
+        EXPECT_EQ(run->view().bottom_line, 23);  // the view did not move
+    }
+}
+
+TEST(Navigation, FlashMessageConsumesNoKeys) {
+    // PgDn typed while the message shows acts once the message is gone.
+    const auto run = run_document(DocumentSpec{document_with_link_to("0")}, "1 <PgDn>");
+    EXPECT_EQ(headless_stats().clock_ms, 2000u);
+    EXPECT_EQ(run->view().bottom_line, 45);
+}
+
+TEST(Navigation, FollowedLinkLeavesItsDigitsForFind) {
+    const auto run = run_document(DocumentSpec{document_with_link_to("57")}, "1");
+    EXPECT_EQ(run->viewer.search.find_text.view(), "57");
+    EXPECT_EQ(line_on_row(*run, 2), 57);
+    EXPECT_EQ(run->viewer.view.work_line, 57);
+
+    // Only 28 digits are kept; the number is still invalid as a whole.
+    const auto long_run = run_document(DocumentSpec{document_with_link_to(std::string(40, '9'))}, "1");
+    EXPECT_EQ(long_run->viewer.search.find_text.view(), std::string(28, '9'));
+    EXPECT_EQ(headless_stats().bells, 1u);
+}
+
+TEST(Navigation, DigitKeysFollowNumberedEntries) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* keys;
+        int top;
+    } const cases[] = {
+        {"entry on the page", "Menu\n2{link 30} Thirty\n" + numbered_lines(60), "2", 30},
+        {"style codes between digit and marker", "3{b}{/b}{link 40} Forty\n" + numbered_lines(60), "3", 40},
+        {"digit, space, link is no entry", "3 {link 40} Forty\n" + numbered_lines(60), "3", 1},
+        {"a digit without an entry does nothing", "4{link 40}\n" + numbered_lines(60), "5", 1},
+        {"first qualifying digit wins", "77 7{link 12} 7{link 50}\n" + numbered_lines(60), "7", 12},
+        {"target digits are not entries", "1{link 22} x\n" + numbered_lines(60), "2", 1},
+        // ...unless a marker follows them directly: then they are an entry too.
+        {"target digit before a marker", "1{link 22}{link 33}\n" + numbered_lines(60), "2", 33},
+        {"line below the page counts", numbered_lines(23) + "6{link 3}\n" + numbered_lines(10), "6", 3},
+        {"two lines below does not", numbered_lines(24) + "6{link 3}\n" + numbered_lines(10), "6", 1},
+        {"short document", "2{link 2}\nsecond\n", "2", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = run_document(DocumentSpec{c.text}, c.keys);
+        EXPECT_EQ(run->view().bottom_line - 22, c.top);
+        EXPECT_EQ(headless_stats().bells, 0u);
+    }
+}
+
+TEST(Navigation, DigitSearchStopsAtTheEndOfAShortText) {
+    // The page of a link target past most of the text: the scan must stop at
+    // the last byte instead of running on through the fill.
+    const auto run = run_document(DocumentSpec{"1{link 2}\nend"}, "1 5 9");
+    EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
+    EXPECT_EQ(run->row(2).substr(0, 4), "end ");
+}
+
+std::string document_with_picks(int count, int on_line = 2) {
+    std::string text;
+    for (int line = 1; line <= 120; ++line) {
+        if (line == on_line) {
+            for (int n = 1; n <= count; ++n) text += std::to_string(n) + "{link " + std::to_string(10 * n) + "} ";
+            text += "\n";
+        } else {
+            text += "Line " + std::to_string(line) + "\n";
+        }
+    }
+    return text;
+}
+
+TEST(Navigation, MenuPicks) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* keys;
+        int top;
+    } const cases[] = {
+        {"Alt-1", document_with_picks(2), "<Alt-1>", 10},
+        {"Alt-2", document_with_picks(2), "<Alt-2>", 20},
+        {"Shift-F5 is Alt-1", document_with_picks(2), "<Shift-F5>", 10},
+        {"Shift-F6 is Alt-2", document_with_picks(2), "<Shift-F6>", 20},
+        {"Alt-3 past the picks", document_with_picks(2), "<Alt-3> <Alt-9>", 1},
+        {"Alt-9 with nine picks", document_with_picks(9), "<Alt-9>", 90},
+        {"a tenth marker is no pick", document_with_picks(10), "<PgDn> <Alt-0>", 1},
+        {"no picks", numbered_lines(120), "<PgDn> <Alt-1> <Alt-0>", 23},
+        {"pick on line 99", document_with_picks(1, 99), "<Alt-1>", 10},
+        {"marker on line 100 is no pick", document_with_picks(1, 100), "<Alt-1>", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = run_document(DocumentSpec{c.text}, c.keys);
+        EXPECT_EQ(run->view().bottom_line - 22, c.top);
+    }
+}
+
+TEST(Navigation, AltZeroShowsTheMainMenu) {
+    auto menu_on = [](int line, bool at_start, int lines) {
+        std::string text;
+        for (int i = 1; i <= lines; ++i) {
+            text += (i == line ? (at_start ? "{link 1}menu" : "Menu {link 1}here") : "Line " + std::to_string(i)) + "\n";
+        }
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        int top;  // 0: nothing happens
+        int menu_row;
+    } const cases[] = {
+        {"middle of line 30", menu_on(30, false, 60), 23, 9},
+        {"first byte of line 30", menu_on(30, true, 60), 22, 10},
+        {"line 5", menu_on(5, false, 60), 1, 6},
+        {"last line", menu_on(40, false, 40), 0, 0},
+        {"line before the last, after its first byte", menu_on(39, false, 40), 0, 0},
+        {"line before the last, its first byte", menu_on(39, true, 40), 31, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = run_document(DocumentSpec{c.text}, "<End> <Alt-0>");
+        if (c.top == 0) {
+            EXPECT_EQ(run->view().bottom_line, run->view().index.last_line);  // still at the end
+            continue;
+        }
+        EXPECT_EQ(run->view().bottom_line - 22, c.top);
+        EXPECT_NE(run->row(c.menu_row).find("enu"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace pellix::test
