@@ -42,7 +42,7 @@ struct Console {
     std::uint8_t cursor_col = 1, cursor_row = 1;  // absolute
     CursorShape cursor_shape;
     Attribute console_attr = 0x07;
-    Attribute start_attr = 0x07;     // captured at start, bit 7 cleared
+    Attribute start_attr = 0x07;      // captured at start, bit 7 cleared
     bool bright_backgrounds = false;  // bit 7 means bright background, not blink
     bool colour = true;               // fixed by screen_init
     bool ega_class = true;            // fixed by screen_init
@@ -55,7 +55,8 @@ struct Console {
 // --- cells ---------------------------------------------------------------
 Attribute make_attr(std::uint8_t fg, std::uint8_t bg);
 // Stores text into consecutive cells; runs on into the next row, never past cell 2000.
-void write_at(Console& c, std::uint8_t column, std::uint8_t row, Attribute attr, const PString& text);
+void write_at(Console& c, std::uint8_t column, std::uint8_t row, Attribute attr,
+              const PString& text);
 void write_at(Console& c, std::uint8_t column, std::uint8_t row, Attribute attr, const char* text);
 PString repeat_char(char ch, std::uint8_t count);
 const Cell& cell_at(const Console& c, int column, int row);

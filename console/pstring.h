@@ -21,14 +21,14 @@ struct PString {
         if (length < capacity) bytes[length++] = b;
     }
     void append(const char* s) {
-        for (; *s; ++s) push_back(static_cast<std::uint8_t>(*s));
+        for (; *s; ++s)
+            push_back(static_cast<std::uint8_t>(*s));
     }
     void append(const PString& s) {
-        for (int i = 0; i < s.length; ++i) push_back(s.bytes[i]);
+        for (int i = 0; i < s.length; ++i)
+            push_back(s.bytes[i]);
     }
-    std::string_view view() const {
-        return {reinterpret_cast<const char*>(bytes), length};
-    }
+    std::string_view view() const { return {reinterpret_cast<const char*>(bytes), length}; }
     friend bool operator==(const PString& a, const PString& b) { return a.view() == b.view(); }
 };
 

@@ -19,14 +19,14 @@ void write_at(Console& c, std::uint8_t column, std::uint8_t row, Attribute attr,
     }
 }
 
-void write_at(Console& c, std::uint8_t column, std::uint8_t row, Attribute attr,
-              const char* text) {
+void write_at(Console& c, std::uint8_t column, std::uint8_t row, Attribute attr, const char* text) {
     write_at(c, column, row, attr, PString(text));
 }
 
 PString repeat_char(char ch, std::uint8_t count) {
     PString s;
-    for (int i = 0; i < count; ++i) s.push_back(static_cast<std::uint8_t>(ch));
+    for (int i = 0; i < count; ++i)
+        s.push_back(static_cast<std::uint8_t>(ch));
     return s;
 }
 
@@ -41,20 +41,30 @@ void console_start(Console& c) {
     c.ega_class = d.ega_class;
     c.start_attr = d.start_attr & 0x7F;
     c.console_attr = c.start_attr;
-    for (Cell& cell : c.cells) cell = Cell{' ', c.start_attr};
+    for (Cell& cell : c.cells)
+        cell = Cell{' ', c.start_attr};
 }
 
-void screen_init(Console& c) { c.snow_safe = c.colour && !c.ega_class; }
+void screen_init(Console& c) {
+    c.snow_safe = c.colour && !c.ega_class;
+}
 
-void cursor_init(Console& c) { c.normal_cursor_start = c.colour ? 6 : 12; }
+void cursor_init(Console& c) {
+    c.normal_cursor_start = c.colour ? 6 : 12;
+}
 
-bool is_colour(const Console& c) { return c.colour; }
+bool is_colour(const Console& c) {
+    return c.colour;
+}
 
-bool is_ega_class(const Console& c) { return c.ega_class; }
+bool is_ega_class(const Console& c) {
+    return c.ega_class;
+}
 
 void text_mode_80x25(Console& c) {
     c.console_attr = c.start_attr;
-    for (Cell& cell : c.cells) cell = Cell{' ', c.console_attr};
+    for (Cell& cell : c.cells)
+        cell = Cell{' ', c.console_attr};
     c.window = Window{};
     c.cursor_col = 1;
     c.cursor_row = 1;
@@ -78,9 +88,13 @@ void cursor_normal(Console& c) {
     set_cursor_shape(c, c.normal_cursor_start, c.colour ? 7 : 13);
 }
 
-void cursor_hidden(Console& c) { set_cursor_shape(c, 14, 0); }
+void cursor_hidden(Console& c) {
+    set_cursor_shape(c, 14, 0);
+}
 
 // A start line below the end line shows no cursor, as on the PC.
-bool cursor_visible(const Console& c) { return c.cursor_shape.start <= c.cursor_shape.end; }
+bool cursor_visible(const Console& c) {
+    return c.cursor_shape.start <= c.cursor_shape.end;
+}
 
 }  // namespace pellix

@@ -21,7 +21,8 @@ void copy_row(Console& c, int from_row, int to_row, int left, int right) {
 // Moves rows first..bottom of the window up by one; the bottom row becomes blank.
 void scroll_up_from(Console& c, int first) {
     const Window& w = c.window;
-    for (int row = first; row < w.bottom; ++row) copy_row(c, row + 1, row, w.left, w.right);
+    for (int row = first; row < w.bottom; ++row)
+        copy_row(c, row + 1, row, w.left, w.right);
     fill_row(c, w.bottom, w.left, w.right);
 }
 
@@ -57,28 +58,26 @@ std::uint8_t cursor_row(const Console& c) {
 
 void insert_line(Console& c) {
     const Window& w = c.window;
-    for (int row = w.bottom; row > c.cursor_row; --row) copy_row(c, row - 1, row, w.left, w.right);
+    for (int row = w.bottom; row > c.cursor_row; --row)
+        copy_row(c, row - 1, row, w.left, w.right);
     fill_row(c, c.cursor_row, w.left, w.right);
 }
 
-void delete_line(Console& c) { scroll_up_from(c, c.cursor_row); }
+void delete_line(Console& c) {
+    scroll_up_from(c, c.cursor_row);
+}
 
 namespace {
 
 void put_char(Console& c, std::uint8_t ch) {
     const Window& w = c.window;
     switch (ch) {
-        case 7:
-            platform_bell();
-            return;
+        case 7: platform_bell(); return;
         case 8:
             if (c.cursor_col > w.left) --c.cursor_col;
             return;
-        case 13:
-            c.cursor_col = w.left;
-            return;
-        case 10:
-            break;
+        case 13: c.cursor_col = w.left; return;
+        case 10: break;
         default:
             c.cells[(c.cursor_row - 1) * screen_columns + (c.cursor_col - 1)] =
                 Cell{ch, c.console_attr};
@@ -98,7 +97,8 @@ void put_char(Console& c, std::uint8_t ch) {
 }
 
 void write_all(Console& c, const PString& text) {
-    for (int i = 0; i < text.length; ++i) put_char(c, text.bytes[i]);
+    for (int i = 0; i < text.length; ++i)
+        put_char(c, text.bytes[i]);
 }
 
 void break_check(Console& c) {
@@ -115,9 +115,13 @@ void console_write(Console& c, const PString& text) {
     break_check(c);
 }
 
-void console_write(Console& c, const char* text) { console_write(c, PString(text)); }
+void console_write(Console& c, const char* text) {
+    console_write(c, PString(text));
+}
 
-void bell(Console& c) { console_write(c, "\a"); }
+void bell(Console& c) {
+    console_write(c, "\a");
+}
 
 void delay_ms(Console& c, std::uint16_t ms) {
     platform_show(c);
@@ -152,6 +156,8 @@ std::uint8_t read_key(Console& c) {
     return code;
 }
 
-void end_program(Console& c, int exit_code) { platform_exit(c, exit_code); }
+void end_program(Console& c, int exit_code) {
+    platform_exit(c, exit_code);
+}
 
 }  // namespace pellix

@@ -24,8 +24,8 @@ TitleInfo read_title_line(const DocumentImage& image, std::uint16_t end_position
     return info;
 }
 
-void build_index(const DocumentImage& image, std::uint16_t body_start,
-                 std::uint16_t& end_position, DocumentIndex& index) {
+void build_index(const DocumentImage& image, std::uint16_t body_start, std::uint16_t& end_position,
+                 DocumentIndex& index) {
     // Entries are written up to n + 1, so n may reach one below the capacity.
     constexpr int last_n = line_table_capacity - 1;
     std::uint16_t* const table = index.line_table.entries;

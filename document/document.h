@@ -47,8 +47,10 @@ struct DocumentIndex {
 
 // One pass over the body. A body with more line ends than the table holds is
 // cut just before the first one that does not fit: end_position is lowered.
-void build_index(const DocumentImage& image, std::uint16_t body_start,
-                 std::uint16_t& end_position, DocumentIndex& index);
-inline bool has_menu_picks(const DocumentIndex& index) { return index.pick_count > 0; }
+void build_index(const DocumentImage& image, std::uint16_t body_start, std::uint16_t& end_position,
+                 DocumentIndex& index);
+inline bool has_menu_picks(const DocumentIndex& index) {
+    return index.pick_count > 0;
+}
 
 }  // namespace pellix

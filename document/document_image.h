@@ -32,8 +32,12 @@ inline constexpr std::uint8_t left_margin = 0;
 inline bool is_style_code(std::uint8_t b) {
     return b == 3 || b == 4 || b == 5 || b == 6 || b == 16 || b == 17;
 }
-inline bool is_style_on(std::uint8_t b) { return b == 3 || b == 6 || b == 16; }
-inline bool is_digit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+inline bool is_style_on(std::uint8_t b) {
+    return b == 3 || b == 6 || b == 16;
+}
+inline bool is_digit(std::uint8_t b) {
+    return b >= '0' && b <= '9';
+}
 
 enum class PrintPermission : std::uint8_t { none, printer_only, printer_or_file };
 

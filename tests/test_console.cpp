@@ -11,7 +11,8 @@ namespace {
 
 std::string row_text(const Console& c, int row) {
     std::string s;
-    for (int col = 1; col <= screen_columns; ++col) s.push_back(static_cast<char>(cell_at(c, col, row).ch));
+    for (int col = 1; col <= screen_columns; ++col)
+        s.push_back(static_cast<char>(cell_at(c, col, row).ch));
     return s;
 }
 
@@ -57,7 +58,8 @@ TEST_F(ConsoleTest, WriteAtNeverLeavesTheScreen) {
     EXPECT_EQ(cell_at(*c, 1, 1), before);
     write_at(*c, 1, 26, 0x4F, "x");  // wholly outside
     write_at(*c, 200, 255, 0x4F, repeat_char('y', 255));
-    for (int row = 1; row <= 24; ++row) EXPECT_EQ(row_text(*c, row), std::string(80, ' '));
+    for (int row = 1; row <= 24; ++row)
+        EXPECT_EQ(row_text(*c, row), std::string(80, ' '));
 }
 
 TEST_F(ConsoleTest, WriteAtShowsControlCodesAsGlyphs) {
@@ -97,7 +99,8 @@ TEST_F(ConsoleTest, WindowRelativeCursor) {
 }
 
 TEST_F(ConsoleTest, InsertAndDeleteLineStayInsideTheWindow) {
-    for (int row = 1; row <= 25; ++row) write_at(*c, 1, static_cast<std::uint8_t>(row), 0x07, std::to_string(row).c_str());
+    for (int row = 1; row <= 25; ++row)
+        write_at(*c, 1, static_cast<std::uint8_t>(row), 0x07, std::to_string(row).c_str());
     c->console_attr = 0x5F;
     set_window(*c, 1, 2, 80, 24);
     go_to(*c, 1, 1);

@@ -29,7 +29,8 @@ std::unique_ptr<Indexed> index_of(const std::string& text) {
 
 std::vector<int> table_entries(const Indexed& d, int count) {
     std::vector<int> v;
-    for (int k = 1; k <= count; ++k) v.push_back(d.index.line_table.entries[k]);
+    for (int k = 1; k <= count; ++k)
+        v.push_back(d.index.line_table.entries[k]);
     return v;
 }
 
@@ -84,24 +85,35 @@ TEST(BuildIndex, TitleLineLetters) {
 }
 
 TEST(BuildIndex, MenuPicksComeFromTheFirst99LinesOnly) {
-    std::string text = "#T\x0f" "5\r";  // a marker in the title line is no pick
-    for (int line = 1; line <= 98; ++line) text += "x\r";
-    text += "a\x0f" "12\r";  // line 99
-    text += "b\x0f" "13\r";  // line 100
+    std::string text =
+        "#T\x0f"
+        "5\r";  // a marker in the title line is no pick
+    for (int line = 1; line <= 98; ++line)
+        text += "x\r";
+    text +=
+        "a\x0f"
+        "12\r";  // line 99
+    text +=
+        "b\x0f"
+        "13\r";  // line 100
     const auto d = index_of(text);
     ASSERT_EQ(d->index.pick_count, 1);
     EXPECT_EQ(text_at(d->image, d->index.menu_picks.entries[1]), 15);
     EXPECT_EQ(d->index.menu_picks.entries[1], 6 + 98 * 2 + 1);
 
     std::string late = "";
-    for (int line = 1; line <= 99; ++line) late += "x\r";
-    late += "\x0f" "1\r";  // the first marker of the document, on line 100
+    for (int line = 1; line <= 99; ++line)
+        late += "x\r";
+    late +=
+        "\x0f"
+        "1\r";  // the first marker of the document, on line 100
     EXPECT_EQ(index_of(late)->index.pick_count, 0);
 }
 
 TEST(BuildIndex, AtMostNinePicks) {
     std::string text;
-    for (int i = 1; i <= 10; ++i) text += "\x0f" + std::to_string(i) + "\r";
+    for (int i = 1; i <= 10; ++i)
+        text += "\x0f" + std::to_string(i) + "\r";
     const auto d = index_of(text);
     EXPECT_EQ(d->index.pick_count, 9);
     EXPECT_EQ(d->index.menu_picks.entries[9], 1 + 8 * 3);

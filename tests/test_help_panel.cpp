@@ -31,8 +31,10 @@ TEST(HelpPanel, CellsOfEveryElement) {
         EXPECT_EQ(run->row(3).substr(0, 6), "Line 2");
         EXPECT_EQ(run->row(10).substr(64, 4), std::string(4, ' '));
         // Shadow: column 14 from row 4, row 23 from column 14 to 63.
-        EXPECT_EQ(cell_at(run->console, 14, 3), cell_at(run->console, 13, 3));  // the page, not shaded
-        for (int row = 4; row <= 22; ++row) EXPECT_EQ(cell_at(run->console, 14, row), (Cell{178, 0x70})) << row;
+        EXPECT_EQ(cell_at(run->console, 14, 3),
+                  cell_at(run->console, 13, 3));  // the page, not shaded
+        for (int row = 4; row <= 22; ++row)
+            EXPECT_EQ(cell_at(run->console, 14, row), (Cell{178, 0x70})) << row;
         EXPECT_EQ(run->row(23).substr(13, 50), std::string(50, '\xb2'));
         EXPECT_EQ(run->row_attrs_other_than(23, 0x70, 14, 63), "");
         EXPECT_EQ(run->row(23).substr(63, 2), "  ");
@@ -93,6 +95,7 @@ TEST(HelpPanel, AnyKeyClosesItAndThePageComesBack) {
         {"plain key", "<PgDn> <F1> x", 45},
         {"extended key does not move the page", "<PgDn> <F1> <PgDn>", 45},
         {"typed-ahead keys are swallowed", "<F1> <PgDn> <PgDn> <End> a", 23},
+        {"keys typed after it closed act", "<F1> <Pause> x <Pause> <PgDn>", 45},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

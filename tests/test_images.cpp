@@ -25,7 +25,8 @@ std::unique_ptr<DocumentImage> compile_file(const std::string& name) {
     const std::string source = read_file(std::string(PELLIX_SOURCE_DIR) + "/images/" + name);
     EXPECT_FALSE(source.empty()) << name;
     EXPECT_TRUE(compile_source(source, *image, diagnostics)) << name;
-    for (const auto& d : diagnostics) ADD_FAILURE() << name << ":" << d.line << ": " << d.message;
+    for (const auto& d : diagnostics)
+        ADD_FAILURE() << name << ":" << d.line << ": " << d.message;
     return image;
 }
 
@@ -72,7 +73,8 @@ void expect_figures(const DocumentImage& image, const Figures& f) {
     EXPECT_EQ(text_at(image, 1), f.first);
     EXPECT_EQ(text_at(image, length - 1), byte_cr);
     EXPECT_EQ(text_at(image, length - 2) == byte_cr, f.ends_with_two_line_ends);
-    for (int p = length; p <= text_capacity; ++p) ASSERT_EQ(text_at(image, p), ' ') << p;
+    for (int p = length; p <= text_capacity; ++p)
+        ASSERT_EQ(text_at(image, p), ' ') << p;
     EXPECT_EQ(widest_line(image, length - 1), f.widest);
     EXPECT_EQ(image.status_colour, f.status);
     EXPECT_EQ(image.text_colour, f.text);
@@ -106,10 +108,12 @@ void expect_image_in_program(const char* program, const std::string& source) {
     const std::string bytes = read_file(program);
     ASSERT_FALSE(bytes.empty()) << program;
     const auto image = compile_file(source);
-    const std::string_view wanted(reinterpret_cast<const char*>(image.get()), sizeof(DocumentImage));
+    const std::string_view wanted(reinterpret_cast<const char*>(image.get()),
+                                  sizeof(DocumentImage));
     const std::string_view header = wanted.substr(0, 8);
     std::size_t hits = 0, at = 0;
-    for (std::size_t pos = bytes.find(header); pos != std::string::npos; pos = bytes.find(header, pos + 1)) {
+    for (std::size_t pos = bytes.find(header); pos != std::string::npos;
+         pos = bytes.find(header, pos + 1)) {
         ++hits;
         at = pos;
     }
@@ -149,30 +153,37 @@ TEST(ImageSource, RefusesWhatBreaksTheImage) {
         EXPECT_FALSE(compile_text(c.text, 0, 0, 0, *image, diagnostics));
         ASSERT_FALSE(diagnostics.empty());
         EXPECT_EQ(diagnostics[0].line, c.line);
-        EXPECT_NE(diagnostics[0].message.find(c.message_part), std::string::npos) << diagnostics[0].message;
+        EXPECT_NE(diagnostics[0].message.find(c.message_part), std::string::npos)
+            << diagnostics[0].message;
     }
 }
 
 TEST(ImageSource, MarkupAndCharacters) {
     auto image = std::make_unique<DocumentImage>();
     std::vector<SourceDiagnostic> diagnostics;
-    ASSERT_TRUE(compile_text("a{{b{u}{/u}{b}{/b}{i}{/i}{link 42}{byte 0x0A}\xe2\x95\x90\xc2\xa0\tz\r\nw", 0, 0, 0,
-                             *image, diagnostics));
-    const std::string expected = "a{b\x03\x04\x06\x05\x10\x11\x0f" "42\n\xcd\xff\tz\rw";
+    ASSERT_TRUE(
+        compile_text("a{{b{u}{/u}{b}{/b}{i}{/i}{link 42}{byte 0x0A}\xe2\x95\x90\xc2\xa0\tz\r\nw", 0,
+                     0, 0, *image, diagnostics));
+    const std::string expected =
+        "a{b\x03\x04\x06\x05\x10\x11\x0f"
+        "42\n\xcd\xff\tz\rw";
     EXPECT_EQ(image_length(*image), expected.size() + 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image->text_area), expected.size()), expected);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image->text_area), expected.size()),
+              expected);
 }
 
 TEST(ImageSource, HeaderGivesTheColours) {
     auto image = std::make_unique<DocumentImage>();
     std::vector<SourceDiagnostic> diagnostics;
-    ASSERT_TRUE(compile_source("; colours\nhighlight: 12\nstatus: 0x0A\ntext: 0x5f\n---\nx\n", *image, diagnostics));
+    ASSERT_TRUE(compile_source("; colours\nhighlight: 12\nstatus: 0x0A\ntext: 0x5f\n---\nx\n",
+                               *image, diagnostics));
     EXPECT_EQ(image->status_colour, 0x0A);
     EXPECT_EQ(image->text_colour, 0x5F);
     EXPECT_EQ(image->highlight_colour, 12);
     EXPECT_EQ(image_length(*image), 3);
 
-    const char* broken[] = {"status: 0x0A\ntext: 1\n---\nx\n", "status: 256\ntext: 1\nhighlight: 2\n---\n",
+    const char* broken[] = {"status: 0x0A\ntext: 1\n---\nx\n",
+                            "status: 256\ntext: 1\nhighlight: 2\n---\n",
                             "status: 1\ntext: 1\nhighlight: 2\n", "colour: 1\n---\n"};
     for (const char* source : broken) {
         SCOPED_TRACE(source);

@@ -43,7 +43,10 @@ TEST(KeyDecoder, EveryFormOfTheKeysTheViewerUses) {
         {"Enter", "\r", {13}},
         {"Backspace as DEL", "\x7f", {8}},
         {"lone Esc", "\x1b", {27}},
-        {"Esc then a letter in time is Alt", "\x1b" "d", {0, 32}},
+        {"Esc then a letter in time is Alt",
+         "\x1b"
+         "d",
+         {0, 32}},
         {"Esc, pause, letter", "\x1b~Td", {27, 'd'}},
         {"F1 xterm", "\x1bOP", {0, 59}},
         {"F1 Linux console", "\x1b[[A", {0, 59}},
@@ -63,9 +66,18 @@ TEST(KeyDecoder, EveryFormOfTheKeysTheViewerUses) {
         {"Del", "\x1b[3~", {0, 83}},
         {"Ctrl-PgUp", "\x1b[5;5~", {0, 132}},
         {"Ctrl-PgDn", "\x1b[6;5~", {0, 118}},
-        {"Alt-1", "\x1b" "1", {0, 120}},
-        {"Alt-9", "\x1b" "9", {0, 128}},
-        {"Alt-0", "\x1b" "0", {0, 129}},
+        {"Alt-1",
+         "\x1b"
+         "1",
+         {0, 120}},
+        {"Alt-9",
+         "\x1b"
+         "9",
+         {0, 128}},
+        {"Alt-0",
+         "\x1b"
+         "0",
+         {0, 129}},
         {"Shift-F3 xterm", "\x1b[1;2R", {0, 86}},
         {"Shift-F3 console", "\x1b[25~", {0, 86}},
         {"Shift-F5 xterm", "\x1b[15;2~", {0, 88}},
@@ -77,7 +89,10 @@ TEST(KeyDecoder, EveryFormOfTheKeysTheViewerUses) {
         {"Alt-F2", "\x1b[1;3Q", {0, 105}},
         {"Alt-F7", "\x1b[18;3~", {0, 110}},
         {"Alt-F10", "\x1b[21;3~", {0, 113}},
-        {"Alt-D upper", "\x1b" "D", {0, 32}},
+        {"Alt-D upper",
+         "\x1b"
+         "D",
+         {0, 32}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,11 +15,11 @@ int line_on_row(const ViewerRun& run, int row) {
 }
 
 struct PageCase {
-    int lines;             // a document of numbered lines
+    int lines;  // a document of numbered lines
     const char* keys;
-    int top;               // line on row 2 afterwards
+    int top;  // line on row 2 afterwards
     int bottom_line;
-    const char* status;    // columns 1..7 of row 25
+    const char* status;  // columns 1..7 of row 25
 };
 
 TEST(Navigation, PageArithmetic) {
@@ -80,7 +80,8 @@ TEST(Navigation, PageArithmetic) {
 // 100 numbered lines with a menu on line 1 pointing near the end.
 std::string document_with_link_to(const std::string& target) {
     std::string text = "1{link " + target + "} Near the end\n";
-    for (int i = 2; i <= 100; ++i) text += "Line " + std::to_string(i) + "\n";
+    for (int i = 2; i <= 100; ++i)
+        text += "Line " + std::to_string(i) + "\n";
     return text;
 }
 
@@ -88,7 +89,8 @@ TEST(Navigation, LinkNearTheEndLeavesBlankRows) {
     const auto run = run_document(DocumentSpec{document_with_link_to("95")}, "1");
     EXPECT_EQ(line_on_row(*run, 2), 95);
     EXPECT_EQ(line_on_row(*run, 7), 100);
-    for (int row = 8; row <= 24; ++row) EXPECT_EQ(run->row(row), std::string(80, ' '));
+    for (int row = 8; row <= 24; ++row)
+        EXPECT_EQ(run->row(row), std::string(80, ' '));
     EXPECT_EQ(run->view().bottom_line, 117);
     EXPECT_EQ(run->row(25).substr(0, 7), " End   ");
     EXPECT_EQ(run->row(25).substr(75, 4), " 117");
@@ -113,7 +115,7 @@ TEST(Navigation, InvalidLinksRingAndSaySo) {
         SCOPED_TRACE(std::string("target '") + target + "'");
         auto run = std::make_unique<ViewerRun>();
         run->load(DocumentSpec{target[0] ? document_with_link_to(target)
-                                          : "1{byte 15} no digits\n" + numbered_lines(40)});
+                                         : "1{byte 15} no digits\n" + numbered_lines(40)});
         run->start("1");
         EXPECT_EQ(headless_stats().bells, 1u);
         EXPECT_EQ(headless_stats().clock_ms, 2000u);
@@ -140,7 +142,8 @@ TEST(Navigation, FollowedLinkLeavesItsDigitsForFind) {
     EXPECT_EQ(run->viewer.view.work_line, 57);
 
     // Only 28 digits are kept; the number is still invalid as a whole.
-    const auto long_run = run_document(DocumentSpec{document_with_link_to(std::string(40, '9'))}, "1");
+    const auto long_run =
+        run_document(DocumentSpec{document_with_link_to(std::string(40, '9'))}, "1");
     EXPECT_EQ(long_run->viewer.search.find_text.view(), std::string(28, '9'));
     EXPECT_EQ(headless_stats().bells, 1u);
 }
@@ -153,15 +156,18 @@ TEST(Navigation, DigitKeysFollowNumberedEntries) {
         int top;
     } const cases[] = {
         {"entry on the page", "Menu\n2{link 30} Thirty\n" + numbered_lines(60), "2", 30},
-        {"style codes between digit and marker", "3{b}{/b}{link 40} Forty\n" + numbered_lines(60), "3", 40},
+        {"style codes between digit and marker", "3{b}{/b}{link 40} Forty\n" + numbered_lines(60),
+         "3", 40},
         {"digit, space, link is no entry", "3 {link 40} Forty\n" + numbered_lines(60), "3", 1},
         {"a digit without an entry does nothing", "4{link 40}\n" + numbered_lines(60), "5", 1},
         {"first qualifying digit wins", "77 7{link 12} 7{link 50}\n" + numbered_lines(60), "7", 12},
         {"target digits are not entries", "1{link 22} x\n" + numbered_lines(60), "2", 1},
         // ...unless a marker follows them directly: then they are an entry too.
         {"target digit before a marker", "1{link 22}{link 33}\n" + numbered_lines(60), "2", 33},
-        {"line below the page counts", numbered_lines(23) + "6{link 3}\n" + numbered_lines(10), "6", 3},
-        {"two lines below does not", numbered_lines(24) + "6{link 3}\n" + numbered_lines(10), "6", 1},
+        {"line below the page counts", numbered_lines(23) + "6{link 3}\n" + numbered_lines(10), "6",
+         3},
+        {"two lines below does not", numbered_lines(24) + "6{link 3}\n" + numbered_lines(10), "6",
+         1},
         {"short document", "2{link 2}\nsecond\n", "2", 2},
     };
     for (const Case& c : cases) {
@@ -184,7 +190,8 @@ std::string document_with_picks(int count, int on_line = 2) {
     std::string text;
     for (int line = 1; line <= 120; ++line) {
         if (line == on_line) {
-            for (int n = 1; n <= count; ++n) text += std::to_string(n) + "{link " + std::to_string(10 * n) + "} ";
+            for (int n = 1; n <= count; ++n)
+                text += std::to_string(n) + "{link " + std::to_string(10 * n) + "} ";
             text += "\n";
         } else {
             text += "Line " + std::to_string(line) + "\n";
@@ -222,7 +229,9 @@ TEST(Navigation, AltZeroShowsTheMainMenu) {
     auto menu_on = [](int line, bool at_start, int lines) {
         std::string text;
         for (int i = 1; i <= lines; ++i) {
-            text += (i == line ? (at_start ? "{link 1}menu" : "Menu {link 1}here") : "Line " + std::to_string(i)) + "\n";
+            text += (i == line ? (at_start ? "{link 1}menu" : "Menu {link 1}here")
+                               : "Line " + std::to_string(i)) +
+                    "\n";
         }
         return text;
     };

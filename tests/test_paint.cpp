@@ -26,7 +26,8 @@ TEST(PaintRow, BytesAndWhatTheyShow) {
         {"marker and digits hidden", "1{link 35}.\n", 2, "1."},
         {"marker then style then digits shown", "1{link 5}{b}23\n", 2, "123"},
         {"style codes take no column", "a{u}b{/u}c{i}d{/i}e{b}f{/b}g\n", 2, "abcdefg"},
-        {"LF and other controls are glyphs", "a{byte 10}{byte 7}{byte 0}b\n", 2, std::string("a\n\a\0b", 5)},
+        {"LF and other controls are glyphs", "a{byte 10}{byte 7}{byte 0}b\n", 2,
+         std::string("a\n\a\0b", 5)},
         {"80-column line whole", col80 + "\nnext\n", 2, col80},
         {"next row starts with the next line", col80 + "\nnext\n", 3, "next"},
         {"empty line", "\nsecond\n", 2, ""},
@@ -42,7 +43,8 @@ TEST(PaintRow, BytesAndWhatTheyShow) {
 }
 
 TEST(PaintRow, StyleCodesSwitchTheAttributeAcrossLines) {
-    const auto run = run_document(DocumentSpec{"ab{b}cd\nef{/b}gh\nij{u}\nkl\n", 0x0A, text_colour, highlight});
+    const auto run =
+        run_document(DocumentSpec{"ab{b}cd\nef{/b}gh\nij{u}\nkl\n", 0x0A, text_colour, highlight});
     EXPECT_EQ(run->row_attrs_other_than(2, text_colour, 1, 2), "");
     EXPECT_EQ(run->row_attrs_other_than(2, highlight, 3, 80), "");
     EXPECT_EQ(run->row_attrs_other_than(3, highlight, 1, 2), "");
@@ -50,7 +52,8 @@ TEST(PaintRow, StyleCodesSwitchTheAttributeAcrossLines) {
     // An "on" code left open runs on to the end, blank rows after the text included.
     EXPECT_EQ(run->row_attrs_other_than(4, text_colour, 1, 2), "");
     EXPECT_EQ(run->row_attrs_other_than(4, highlight, 3, 80), "");
-    for (int row = 5; row <= 24; ++row) EXPECT_EQ(run->row_attrs_other_than(row, highlight), "") << row;
+    for (int row = 5; row <= 24; ++row)
+        EXPECT_EQ(run->row_attrs_other_than(row, highlight), "") << row;
     // ...but every page paint starts again in the text attribute.
     show_page(run->viewer, 1);
     EXPECT_EQ(run->attr_at(1, 2), text_colour);
@@ -78,8 +81,8 @@ TEST(PaintRow, LinesWiderThan80StayInTheirRow) {
     // Images made by other tools may break the width limit; nothing may spill.
     auto run = std::make_unique<ViewerRun>();
     std::vector<SourceDiagnostic> ignored;
-    compile_text(std::string(79, 'a') + "\tXYZ\n" + std::string(90, 'b') + "\nlast\n", 0x0A, 0x07, 0x0E,
-                 run->image, ignored);
+    compile_text(std::string(79, 'a') + "\tXYZ\n" + std::string(90, 'b') + "\nlast\n", 0x0A, 0x07,
+                 0x0E, run->image, ignored);
     EXPECT_FALSE(ignored.empty());
     run->start();
     EXPECT_EQ(run->row(2), std::string(79, 'a') + " ");
@@ -91,7 +94,9 @@ TEST(PaintRow, LinesWiderThan80StayInTheirRow) {
     EXPECT_EQ(run->row(5), std::string(80, ' '));
 }
 
-TEST(PaintRow, LeftMarginIsZero) { EXPECT_EQ(left_margin, 0); }
+TEST(PaintRow, LeftMarginIsZero) {
+    EXPECT_EQ(left_margin, 0);
+}
 
 TEST(ScrollTextWindow, MovesRows2To24Only) {
     const auto run = run_document(DocumentSpec{"#Title\n" + numbered_lines(40)});
@@ -127,7 +132,9 @@ TEST(PaintStatus, EndAtOrPastTheLastLine) {
         std::uint16_t bottom;
         const char* text;
         const char* number;
-    } const cases[] = {{29, " More..", "  29 "}, {30, " End   ", "  30 "}, {52, " End   ", "  52 "},
+    } const cases[] = {{29, " More..", "  29 "},
+                       {30, " End   ", "  30 "},
+                       {52, " End   ", "  52 "},
                        {1234, " End   ", "1234 "}};
     for (const Case& c : cases) {
         run->viewer.view.bottom_line = c.bottom;

@@ -11,7 +11,8 @@ namespace {
 
 std::string row_text(const Console& c, int row) {
     std::string s;
-    for (int col = 1; col <= screen_columns; ++col) s.push_back(static_cast<char>(cell_at(c, col, row).ch));
+    for (int col = 1; col <= screen_columns; ++col)
+        s.push_back(static_cast<char>(cell_at(c, col, row).ch));
     return s;
 }
 
@@ -50,13 +51,11 @@ TEST_F(PromptTest, YesNoAnswers) {
         bool answer;
         std::size_t left;  // keys still queued after the answer
     } const cases[] = {
-        {"y", true, 0},
-        {"n", false, 0},
-        {"Y x", true, 1},
-        {"<Esc> <Enter> a q N", false, 0},
-        {"<Shift-F6>", true, 0},   // scan code 89 reads as 'Y'
-        {"<Alt-2>", true, 0},      // scan code 121, a lower-case y
-        {"<Alt-F7>", false, 0},    // scan code 110, a lower-case n
+        {"y", true, 0},          {"n", false, 0},
+        {"Y x", true, 1},        {"<Esc> <Enter> a q N", false, 0},
+        {"<Shift-F6>", true, 0},  // scan code 89 reads as 'Y'
+        {"<Alt-2>", true, 0},     // scan code 121, a lower-case y
+        {"<Alt-F7>", false, 0},   // scan code 110, a lower-case n
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.keys);
@@ -64,7 +63,8 @@ TEST_F(PromptTest, YesNoAnswers) {
         repaints = 0;
         ASSERT_TRUE(headless_push_keys(k.keys));
         bool answer = !k.answer;
-        const HeadlessResult r = headless_run([&] { answer = ask_yes_no(*c, "Pause after each page", counting_repaint()); });
+        const HeadlessResult r = headless_run(
+            [&] { answer = ask_yes_no(*c, "Pause after each page", counting_repaint()); });
         EXPECT_EQ(r.end, RunEnd::exited);
         EXPECT_EQ(answer, k.answer);
         EXPECT_EQ(repaints, 1);
@@ -74,7 +74,8 @@ TEST_F(PromptTest, YesNoAnswers) {
 
 TEST_F(PromptTest, YesNoQuestionCells) {
     ASSERT_TRUE(headless_push_keys("x"));
-    const HeadlessResult r = headless_run([&] { ask_yes_no(*c, "Pause after each page", counting_repaint()); });
+    const HeadlessResult r =
+        headless_run([&] { ask_yes_no(*c, "Pause after each page", counting_repaint()); });
     EXPECT_EQ(r.end, RunEnd::keys_exhausted);  // still waiting: the question is up
     EXPECT_EQ(row_text(*c, 25), "Pause after each page ? (Y/N) " + std::string(50, '='));
     EXPECT_EQ(cell_at(*c, 30, 25).attr, 0x1E);

@@ -21,7 +21,8 @@ TEST(ViewerStart, FirstPageAndStatusRow) {
     EXPECT_EQ(run->row_attrs_other_than(2, 0x6F), "");
     EXPECT_EQ(run->row_attrs_other_than(24, 0x6F), "");
     const std::string bar = std::string(" End   ") + std::string(10, ' ') +
-                            "<F>ind, <R>epeat, F1: Help, \x18/\x19,PgUp/Dn,Hm/End, Esc: quit" + "   23 ";
+                            "<F>ind, <R>epeat, F1: Help, \x18/\x19,PgUp/Dn,Hm/End, Esc: quit" +
+                            "   23 ";
     EXPECT_EQ(run->row(25), bar);
     EXPECT_EQ(run->row_attrs_other_than(25, 0x0A), "");
     EXPECT_EQ(run->view().bottom_line, 23);
@@ -85,7 +86,8 @@ TEST(ViewerStart, ColourArgument) {
         SCOPED_TRACE(c.argument ? c.argument : "(none)");
         auto run = std::make_unique<ViewerRun>();
         run->load(short_doc);
-        const HeadlessResult r = run->start("", HeadlessSetup{3, 0x07}, c.argument_count, c.argument);
+        const HeadlessResult r =
+            run->start("", HeadlessSetup{3, 0x07}, c.argument_count, c.argument);
         if (c.valid) {
             EXPECT_EQ(r.end, RunEnd::keys_exhausted);
             EXPECT_EQ(run->viewer.colours.text_attr, c.expected.text_attr);
@@ -149,10 +151,16 @@ TEST(ViewerStart, TitleRow) {
     } const cases[] = {
         {"plain title", "#My title\nbody\n", "My title" + std::string(72, ' '), false},
         {"empty title", "#\nbody\n", std::string(80, ' '), false},
-        {"tab counts 8", "pA\tB\nbody\n", "A" + std::string(8, ' ') + "B" + std::string(70, ' '), true},
-        {"codes are glyphs", "f{byte 15}12{byte 3}\nbody\n", "\x0f" "12\x03" + std::string(76, ' '), true},
+        {"tab counts 8", "pA\tB\nbody\n", "A" + std::string(8, ' ') + "B" + std::string(70, ' '),
+         true},
+        {"codes are glyphs", "f{byte 15}12{byte 3}\nbody\n",
+         "\x0f"
+         "12\x03" +
+             std::string(76, ' '),
+         true},
         {"cut at 79", "#" + std::string(85, 'x') + "\nbody\n", std::string(79, 'x') + " ", false},
-        {"tab at the edge", "#" + std::string(75, 'x') + "\tZ\nbody\n", std::string(75, 'x') + "     ", false},
+        {"tab at the edge", "#" + std::string(75, 'x') + "\tZ\nbody\n",
+         std::string(75, 'x') + "     ", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,9 +10,10 @@ namespace pellix::test {
 
 void ViewerRun::load(const DocumentSpec& spec) {
     std::vector<SourceDiagnostic> diagnostics;
-    const bool ok = compile_text(spec.text, spec.status, spec.text_colour, spec.highlight, image,
-                                 diagnostics);
-    for (const auto& d : diagnostics) ADD_FAILURE() << d.line << ":" << d.column << ": " << d.message;
+    const bool ok =
+        compile_text(spec.text, spec.status, spec.text_colour, spec.highlight, image, diagnostics);
+    for (const auto& d : diagnostics)
+        ADD_FAILURE() << d.line << ":" << d.column << ": " << d.message;
     EXPECT_TRUE(ok);
 }
 
@@ -31,7 +32,8 @@ HeadlessResult ViewerRun::start(std::string_view keys, const HeadlessSetup& setu
 
 std::string ViewerRun::row(int r) const {
     std::string s;
-    for (int col = 1; col <= screen_columns; ++col) s.push_back(static_cast<char>(cell_at(console, col, r).ch));
+    for (int col = 1; col <= screen_columns; ++col)
+        s.push_back(static_cast<char>(cell_at(console, col, r).ch));
     return s;
 }
 
@@ -48,7 +50,9 @@ std::string ViewerRun::row_attrs_other_than(int r, Attribute attr, int from, int
     return out;
 }
 
-Attribute ViewerRun::attr_at(int column, int r) const { return cell_at(console, column, r).attr; }
+Attribute ViewerRun::attr_at(int column, int r) const {
+    return cell_at(console, column, r).attr;
+}
 
 std::unique_ptr<ViewerRun> run_document(const DocumentSpec& spec, std::string_view keys,
                                         const HeadlessSetup& setup) {
@@ -60,7 +64,8 @@ std::unique_ptr<ViewerRun> run_document(const DocumentSpec& spec, std::string_vi
 
 std::string numbered_lines(int n) {
     std::string s;
-    for (int i = 1; i <= n; ++i) s += "Line " + std::to_string(i) + "\n";
+    for (int i = 1; i <= n; ++i)
+        s += "Line " + std::to_string(i) + "\n";
     return s;
 }
 

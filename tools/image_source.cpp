@@ -28,8 +28,11 @@ struct Reader {
 // Decodes one UTF-8 character; an invalid sequence gives nullopt and skips a byte.
 std::optional<char32_t> decode_utf8(std::string_view s, std::size_t& pos) {
     const auto b0 = static_cast<unsigned char>(s[pos]);
-    int extra = b0 < 0x80 ? 0 : (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2
-                          : (b0 & 0xF8) == 0xF0 ? 3 : -1;
+    int extra = b0 < 0x80             ? 0
+                : (b0 & 0xE0) == 0xC0 ? 1
+                : (b0 & 0xF0) == 0xE0 ? 2
+                : (b0 & 0xF8) == 0xF0 ? 3
+                                      : -1;
     if (extra < 0 || pos + static_cast<std::size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
         ++pos;
         return std::nullopt;
@@ -68,7 +71,9 @@ std::optional<long> parse_number(std::string_view s) {
 }
 
 // Bytes whose glyphs would turn into line ends, tabs, link markers or style codes.
-bool has_meaning(int b) { return b == 9 || b == 13 || b == 15 || is_style_code(static_cast<std::uint8_t>(b)); }
+bool has_meaning(int b) {
+    return b == 9 || b == 13 || b == 15 || is_style_code(static_cast<std::uint8_t>(b));
+}
 
 struct Output {
     std::string bytes;
@@ -79,7 +84,8 @@ void read_markup(Reader& r, Output& out, int line, int column) {
     const std::size_t close = r.text.find('}', r.pos);
     const std::size_t newline = r.text.find('\n', r.pos);
     if (close == std::string_view::npos || (newline != std::string_view::npos && newline < close)) {
-        r.error(line, column, "unterminated markup: '{' without '}' on the same line (write '{{' for a brace)");
+        r.error(line, column,
+                "unterminated markup: '{' without '}' on the same line (write '{{' for a brace)");
         return;
     }
     const std::string_view body = r.text.substr(r.pos, close - r.pos);
@@ -89,7 +95,8 @@ void read_markup(Reader& r, Output& out, int line, int column) {
         std::string_view name;
         char byte;
     };
-    static constexpr Style styles[] = {{"u", 3}, {"/u", 4}, {"b", 6}, {"/b", 5}, {"i", 16}, {"/i", 17}};
+    static constexpr Style styles[] = {{"u", 3},  {"/u", 4}, {"b", 6},
+                                       {"/b", 5}, {"i", 16}, {"/i", 17}};
     for (const Style& s : styles) {
         if (body == s.name) {
             out.bytes.push_back(s.byte);
@@ -98,7 +105,8 @@ void read_markup(Reader& r, Output& out, int line, int column) {
     }
     const std::size_t space = body.find(' ');
     const std::string_view word = body.substr(0, space);
-    const std::string_view arg = space == std::string_view::npos ? std::string_view{} : body.substr(space + 1);
+    const std::string_view arg =
+        space == std::string_view::npos ? std::string_view{} : body.substr(space + 1);
     const auto n = parse_number(arg);
     if (word == "link") {
         // Any run of digits: a target too large to exist is still a link.
@@ -129,7 +137,8 @@ int line_width(std::string_view line) {
         if (b == byte_tab) {
             width += 8;
         } else if (b == link_marker) {
-            while (i + 1 < line.size() && is_digit(static_cast<std::uint8_t>(line[i + 1]))) ++i;
+            while (i + 1 < line.size() && is_digit(static_cast<std::uint8_t>(line[i + 1])))
+                ++i;
         } else if (!is_style_code(b)) {
             ++width;
         }
@@ -154,7 +163,8 @@ void check_document(Reader& r, const Output& out, int text_first_line) {
         }
     }
     std::size_t line_ends = 0;
-    for (std::size_t i = body_start; i < t.size(); ++i) line_ends += t[i] == '\r';
+    for (std::size_t i = body_start; i < t.size(); ++i)
+        line_ends += t[i] == '\r';
     constexpr std::size_t max_line_ends = line_table_capacity - 2;
     if (line_ends > max_line_ends) {
         r.error(text_first_line, 1,
@@ -168,7 +178,8 @@ void check_document(Reader& r, const Output& out, int text_first_line) {
         const int width = line_width(std::string_view(t).substr(start, end - start));
         if (width > max_line_columns) {
             r.error(out.line_source[k], 1,
-                    "line is " + std::to_string(width) + " columns wide; at most 80 fit (a TAB counts 8)");
+                    "line is " + std::to_string(width) +
+                        " columns wide; at most 80 fit (a TAB counts 8)");
         }
         start = end + 1;
     }
@@ -192,8 +203,8 @@ void make_image(std::string_view text_bytes, std::uint8_t status, std::uint8_t t
 
 namespace {
 
-bool compile_body(std::string_view text, int first_line, std::uint8_t status, std::uint8_t text_colour,
-                  std::uint8_t highlight, DocumentImage& image,
+bool compile_body(std::string_view text, int first_line, std::uint8_t status,
+                  std::uint8_t text_colour, std::uint8_t highlight, DocumentImage& image,
                   std::vector<SourceDiagnostic>& diagnostics) {
     const std::size_t errors_before = diagnostics.size();
     Reader r{text, 0, first_line, 1, diagnostics};
@@ -242,7 +253,8 @@ bool compile_body(std::string_view text, int first_line, std::uint8_t status, st
         } else if (has_meaning(b)) {
             r.error(line, column,
                     std::string("character ") + hex + " would be read as control byte " +
-                        std::to_string(b) + "; write {byte " + std::to_string(b) + "} if that is meant");
+                        std::to_string(b) + "; write {byte " + std::to_string(b) +
+                        "} if that is meant");
         } else {
             out.bytes.push_back(static_cast<char>(b));
         }
@@ -281,9 +293,12 @@ bool compile_source(std::string_view source, DocumentImage& image,
         if (!l.empty() && l[0] != ';') {
             const std::size_t colon = l.find(':');
             std::string_view name = l.substr(0, colon);
-            std::string_view value = colon == std::string_view::npos ? std::string_view{} : l.substr(colon + 1);
-            while (value.starts_with(' ') || value.starts_with('\t')) value.remove_prefix(1);
-            while (value.ends_with(' ') || value.ends_with('\t')) value.remove_suffix(1);
+            std::string_view value =
+                colon == std::string_view::npos ? std::string_view{} : l.substr(colon + 1);
+            while (value.starts_with(' ') || value.starts_with('\t'))
+                value.remove_prefix(1);
+            while (value.ends_with(' ') || value.ends_with('\t'))
+                value.remove_suffix(1);
             bool known = false;
             for (int i = 0; i < 3; ++i) {
                 if (name != names[i]) continue;
@@ -291,10 +306,13 @@ bool compile_source(std::string_view source, DocumentImage& image,
                 colours[i] = parse_number(value);
                 if (!colours[i] || *colours[i] > 255) {
                     colours[i].reset();
-                    diagnostics.push_back({line, 1, "colour '" + std::string(name) + "' must be 0..255, decimal or 0x.."});
+                    diagnostics.push_back(
+                        {line, 1,
+                         "colour '" + std::string(name) + "' must be 0..255, decimal or 0x.."});
                 }
             }
-            if (!known) diagnostics.push_back({line, 1, "unknown header line '" + std::string(l) + "'"});
+            if (!known)
+                diagnostics.push_back({line, 1, "unknown header line '" + std::string(l) + "'"});
         }
         ++line;
     }
@@ -304,13 +322,15 @@ bool compile_source(std::string_view source, DocumentImage& image,
     }
     for (int i = 0; i < 3; ++i) {
         if (!colours[i] && diagnostics.size() == errors_before) {
-            diagnostics.push_back({1, 1, "the header needs a '" + std::string(names[i]) + ":' colour"});
+            diagnostics.push_back(
+                {1, 1, "the header needs a '" + std::string(names[i]) + ":' colour"});
         }
     }
-    const bool body_ok = compile_body(source.substr(pos < source.size() ? pos : source.size()), line + 1,
-                                      static_cast<std::uint8_t>(colours[0].value_or(0)),
-                                      static_cast<std::uint8_t>(colours[1].value_or(0)),
-                                      static_cast<std::uint8_t>(colours[2].value_or(0)), image, diagnostics);
+    const bool body_ok =
+        compile_body(source.substr(pos < source.size() ? pos : source.size()), line + 1,
+                     static_cast<std::uint8_t>(colours[0].value_or(0)),
+                     static_cast<std::uint8_t>(colours[1].value_or(0)),
+                     static_cast<std::uint8_t>(colours[2].value_or(0)), image, diagnostics);
     return body_ok && diagnostics.size() == errors_before;
 }
 

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: error: cannot open\n", argv[1]);
         return 1;
     }
-    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string source((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     pellix::DocumentImage image{};
     std::vector<pellix::SourceDiagnostic> diagnostics;
     const bool ok = pellix::compile_source(source, image, diagnostics);

@@ -15,7 +15,8 @@ int hex_value(char c) {
 
 std::optional<std::int32_t> parse_colour_argument(const char* text) {
     const char* s = text;
-    while (*s == ' ') ++s;
+    while (*s == ' ')
+        ++s;
     bool negative = false;
     if (*s == '+' || *s == '-') negative = *s++ == '-';
     std::uint64_t magnitude = 0;

@@ -58,19 +58,23 @@ void show_help(Viewer& v) {
     for (std::uint8_t row = panel_top + 1; row <= panel_bottom; ++row) {
         write_at(c, panel_left - 1, row, shadow, repeat_char(static_cast<char>(shade), 1));
     }
-    write_at(c, panel_left - 1, panel_bottom + 1, shadow, repeat_char(static_cast<char>(shade), panel_width));
+    write_at(c, panel_left - 1, panel_bottom + 1, shadow,
+             repeat_char(static_cast<char>(shade), panel_width));
 
     const bool picks = has_menu_picks(v.view.index);
     for (const HelpLine& line : help_lines) {
-        if ((line.shown == Shown::with_picks && !picks) || (line.shown == Shown::without_picks && picks)) {
+        if ((line.shown == Shown::with_picks && !picks) ||
+            (line.shown == Shown::without_picks && picks)) {
             continue;
         }
-        const PString text = line.text != nullptr ? PString(line.text) : print_line(v.print_permission);
+        const PString text =
+            line.text != nullptr ? PString(line.text) : print_line(v.print_permission);
         write_at(c, line.column, line.row, line.look == Look::title ? title : panel, text);
     }
 
     wait_for_key(c);
-    while (key_available(c)) read_key_code(c);
+    while (key_available(c))
+        read_key_code(c);
 
     ViewState& s = v.view;
     s.bottom_line = static_cast<std::uint16_t>(s.bottom_line - text_rows);

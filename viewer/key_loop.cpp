@@ -22,7 +22,7 @@ constexpr KeyBinding extended_keys[] = {
     {scan::end, Command::go_to_end},
     {scan::down, Command::line_down},
     {scan::pg_dn, Command::page_down},
-    {86, Command::go_to_end},  // Ctrl-PgDn (118) upper-cased
+    {86, Command::go_to_end},     // Ctrl-PgDn (118) upper-cased
     {88, Command::menu_pick, 1},  // Alt-1 (120) upper-cased
     {89, Command::menu_pick, 2},
     {90, Command::menu_pick, 3},
@@ -38,16 +38,11 @@ constexpr KeyBinding extended_keys[] = {
 
 // Find and print bind here as they are built.
 constexpr KeyBinding plain_keys[] = {
-    {key_esc, Command::quit},
-    {'1', Command::follow_menu_digit},
-    {'2', Command::follow_menu_digit},
-    {'3', Command::follow_menu_digit},
-    {'4', Command::follow_menu_digit},
-    {'5', Command::follow_menu_digit},
-    {'6', Command::follow_menu_digit},
-    {'7', Command::follow_menu_digit},
-    {'8', Command::follow_menu_digit},
-    {'9', Command::follow_menu_digit},
+    {key_esc, Command::quit},          {'1', Command::follow_menu_digit},
+    {'2', Command::follow_menu_digit}, {'3', Command::follow_menu_digit},
+    {'4', Command::follow_menu_digit}, {'5', Command::follow_menu_digit},
+    {'6', Command::follow_menu_digit}, {'7', Command::follow_menu_digit},
+    {'8', Command::follow_menu_digit}, {'9', Command::follow_menu_digit},
 };
 
 void run_command(Viewer& v, const KeyBinding& binding) {
@@ -67,9 +62,13 @@ void run_command(Viewer& v, const KeyBinding& binding) {
 
 }  // namespace
 
-std::span<const KeyBinding> extended_key_table() { return extended_keys; }
+std::span<const KeyBinding> extended_key_table() {
+    return extended_keys;
+}
 
-std::span<const KeyBinding> plain_key_table() { return plain_keys; }
+std::span<const KeyBinding> plain_key_table() {
+    return plain_keys;
+}
 
 void dispatch_key(Viewer& v, bool extended) {
     const std::uint8_t key = v.view.last_key;

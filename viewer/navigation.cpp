@@ -44,7 +44,9 @@ void page_up(Viewer& v) {
     show_page(v, b > 2 * page_step + 1 ? static_cast<std::uint16_t>(b - 2 * page_step) : 1);
 }
 
-void go_to_start(Viewer& v) { show_page(v, 1); }
+void go_to_start(Viewer& v) {
+    show_page(v, 1);
+}
 
 void go_to_end(Viewer& v) {
     const std::uint16_t e = v.view.index.last_line;
@@ -61,7 +63,8 @@ void go_to_line(Viewer& v, std::uint16_t marker_pos) {
     }
     // Read as a whole: anything above the last line is invalid, however long.
     std::uint32_t n = 0;
-    for (int i = 0; i < digits.length && n <= s.index.last_line; ++i) n = n * 10 + (digits.bytes[i] - '0');
+    for (int i = 0; i < digits.length && n <= s.index.last_line; ++i)
+        n = n * 10 + (digits.bytes[i] - '0');
     s.work_line = static_cast<std::uint16_t>(n > 0xFFFF ? 0xFFFF : n);
     if (digits.length > 0 && n >= 1 && n <= s.index.last_line) {
         show_page(v, static_cast<std::uint16_t>(n));
@@ -81,7 +84,8 @@ void follow_menu_digit(Viewer& v) {
         if (b == byte_cr && ++line_ends > text_rows) return;
         if (b == digit) {
             int q = p + 1;
-            while (is_style_code(text_at(s, q))) ++q;
+            while (is_style_code(text_at(s, q)))
+                ++q;
             if (text_at(s, q) == link_marker) {
                 go_to_line(v, static_cast<std::uint16_t>(q));
                 return;
@@ -104,7 +108,8 @@ void menu_pick(Viewer& v, std::uint8_t n) {
     const std::uint16_t first_pick = s.index.menu_picks.entries[1];
     const std::uint16_t e = s.index.last_line;
     int i = 1;
-    while (i <= e && line_start(s, i) < first_pick) ++i;
+    while (i <= e && line_start(s, i) < first_pick)
+        ++i;
     if (i >= e) return;
     show_page(v, static_cast<std::uint16_t>(i - 8 < 1 ? 1 : i - 8));
 }

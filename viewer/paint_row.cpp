@@ -47,7 +47,8 @@ void paint_row(Viewer& v, std::uint8_t row) {
             s.paint_column += 8;
         } else if (b == link_marker) {
             ++s.display_cursor;
-            while (is_digit(text_at(s, s.display_cursor))) ++s.display_cursor;
+            while (is_digit(text_at(s, s.display_cursor)))
+                ++s.display_cursor;
         } else if (is_style_code(b)) {
             ++s.display_cursor;
             c.console_attr = is_style_on(b) ? v.colours.highlight_attr : v.colours.text_attr;
@@ -63,7 +64,8 @@ void paint_row(Viewer& v, std::uint8_t row) {
 }
 
 void paint_page(Viewer& v) {
-    for (std::uint8_t row = first_text_row; row <= last_text_row; ++row) paint_row(v, row);
+    for (std::uint8_t row = first_text_row; row <= last_text_row; ++row)
+        paint_row(v, row);
 }
 
 void show_page(Viewer& v, std::uint16_t top_line) {

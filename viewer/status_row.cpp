@@ -29,7 +29,8 @@ void paint_command_bar(Viewer& v) {
 }
 
 CommandBarRepaint command_bar_repaint(Viewer& v) {
-    return CommandBarRepaint{[](void* viewer) { paint_command_bar(*static_cast<Viewer*>(viewer)); }, &v};
+    return CommandBarRepaint{[](void* viewer) { paint_command_bar(*static_cast<Viewer*>(viewer)); },
+                             &v};
 }
 
 void paint_status(Viewer& v) {

@@ -25,7 +25,9 @@ struct ViewState {
     DocumentIndex index;          // line_table, last_line, menu_picks, pick_count
 };
 
-inline std::uint8_t text_at(const ViewState& v, int p) { return text_at(*v.image, p); }
+inline std::uint8_t text_at(const ViewState& v, int p) {
+    return text_at(*v.image, p);
+}
 
 // Start of line k; lines outside the table read as the sentinel.
 inline std::uint16_t line_start(const ViewState& v, int k) {

@@ -21,7 +21,7 @@ struct Viewer {
 };
 
 struct CommandLine {
-    int argument_count = 0;         // not counting the program name
+    int argument_count = 0;  // not counting the program name
     const char* first_argument = nullptr;
 };
 

@@ -15,6 +15,7 @@ namespace {
 struct QueuedKey {
     std::uint8_t code;
     bool is_break;
+    bool is_pause = false;  // the user has not typed the following keys yet
 };
 
 constexpr std::size_t queue_capacity = 1 << 16;
@@ -33,8 +34,14 @@ struct Headless {
 
 Headless state;
 
-void push(std::uint8_t code, bool is_break) {
-    if (state.tail < queue_capacity) state.queue[state.tail++] = QueuedKey{code, is_break};
+void push(const QueuedKey& k) {
+    if (state.tail < queue_capacity) state.queue[state.tail++] = k;
+}
+
+// A pause ends when the program waits for a key: it is over by then.
+void skip_pauses() {
+    while (state.head < state.tail && state.queue[state.head].is_pause)
+        ++state.head;
 }
 
 // Ends the current run: control goes back to headless_run. Everything between
@@ -53,15 +60,19 @@ void headless_reset(const HeadlessSetup& setup) {
     state.stats = HeadlessStats{};
 }
 
-void headless_push_code(std::uint8_t code) { push(code, false); }
+void headless_push_code(std::uint8_t code) {
+    push(QueuedKey{code, false});
+}
 
-void headless_push_break() { push(key_break, true); }
+void headless_push_break() {
+    push(QueuedKey{key_break, true});
+}
 
 bool headless_push_keys(std::string_view keys) {
     QueuedKey staged[512];
     std::size_t n = 0;
-    auto stage = [&](std::uint8_t code, bool is_break = false) {
-        if (n < std::size(staged)) staged[n++] = QueuedKey{code, is_break};
+    auto stage = [&](std::uint8_t code, bool is_break = false, bool is_pause = false) {
+        if (n < std::size(staged)) staged[n++] = QueuedKey{code, is_break, is_pause};
     };
     std::size_t i = 0;
     while (i < keys.size()) {
@@ -78,6 +89,10 @@ bool headless_push_keys(std::string_view keys) {
                 stage(key_break, true);
                 continue;
             }
+            if (name == "Pause") {
+                stage(0, false, true);
+                continue;
+            }
             bool found = false;
             for (const NamedKey& k : named_keys) {
                 if (k.name != name) continue;
@@ -91,13 +106,18 @@ bool headless_push_keys(std::string_view keys) {
         }
         stage(static_cast<std::uint8_t>(keys[i++]));
     }
-    for (std::size_t k = 0; k < n; ++k) push(staged[k].code, staged[k].is_break);
+    for (std::size_t k = 0; k < n; ++k)
+        push(staged[k]);
     return true;
 }
 
-std::size_t headless_keys_left() { return state.tail - state.head; }
+std::size_t headless_keys_left() {
+    return state.tail - state.head;
+}
 
-const HeadlessStats& headless_stats() { return state.stats; }
+const HeadlessStats& headless_stats() {
+    return state.stats;
+}
 
 HeadlessResult headless_run(void (*body)(void*), void* context) {
     std::jmp_buf exit_point;
@@ -133,17 +153,19 @@ std::string headless_row_at_last_delay(int r) {
 }
 
 bool platform_key_waiting() {
-    if (state.head == state.tail) return false;
+    if (state.head == state.tail || state.queue[state.head].is_pause) return false;
     // A break request is noted as soon as the console sees it arrive.
     if (state.queue[state.head].is_break) state.break_noted = true;
     return true;
 }
 
 void platform_wait_key() {
+    skip_pauses();
     if (!platform_key_waiting()) leave(RunEnd::keys_exhausted, -1);
 }
 
 std::uint8_t platform_take_key() {
+    skip_pauses();
     if (state.head == state.tail) leave(RunEnd::keys_exhausted, -1);
     const QueuedKey k = state.queue[state.head++];
     if (k.is_break) state.break_noted = true;
@@ -151,11 +173,17 @@ std::uint8_t platform_take_key() {
     return k.code;
 }
 
-void platform_flush_keys() { state.head = state.tail; }
+void platform_flush_keys() {
+    state.head = state.tail;
+}
 
-bool platform_break_noted() { return state.break_noted; }
+bool platform_break_noted() {
+    return state.break_noted;
+}
 
-void platform_bell() { ++state.stats.bells; }
+void platform_bell() {
+    ++state.stats.bells;
+}
 
 void platform_delay(std::uint16_t ms) {
     state.stats.clock_ms += ms;

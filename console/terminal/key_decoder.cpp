@@ -26,34 +26,38 @@ struct KeyRow {
 
 // F1..F12.
 constexpr KeyRow function_keys[12] = {
-    {59, 84, 104, 94},  {60, 85, 105, 95},   {61, 86, 106, 96},   {62, 87, 107, 97},
-    {63, 88, 108, 98},  {64, 89, 109, 99},   {65, 90, 110, 100},  {66, 91, 111, 101},
-    {67, 92, 112, 102}, {68, 93, 113, 103},  {133, 135, 139, 137}, {134, 136, 140, 138},
+    {59, 84, 104, 94},  {60, 85, 105, 95},  {61, 86, 106, 96},    {62, 87, 107, 97},
+    {63, 88, 108, 98},  {64, 89, 109, 99},  {65, 90, 110, 100},   {66, 91, 111, 101},
+    {67, 92, 112, 102}, {68, 93, 113, 103}, {133, 135, 139, 137}, {134, 136, 140, 138},
 };
 
 // The editing keys; shifted they give the plain code, as on a PC.
 constexpr KeyRow home{71, 71, 151, 119}, up{72, 72, 152, 141}, pg_up{73, 73, 153, 132},
-    left{75, 75, 155, 115}, right{77, 77, 157, 116}, end{79, 79, 159, 117},
-    down{80, 80, 160, 145}, pg_dn{81, 81, 161, 118}, ins{82, 82, 162, 146},
-    del{83, 83, 163, 147};
+    left{75, 75, 155, 115}, right{77, 77, 157, 116}, end{79, 79, 159, 117}, down{80, 80, 160, 145},
+    pg_dn{81, 81, 161, 118}, ins{82, 82, 162, 146}, del{83, 83, 163, 147};
 
 DecodeResult key_of(const KeyRow& row, Mod mod) {
-    const std::uint8_t code = mod == Mod::shift ? row.shift
-                              : mod == Mod::alt ? row.alt
+    const std::uint8_t code = mod == Mod::shift  ? row.shift
+                              : mod == Mod::alt  ? row.alt
                               : mod == Mod::ctrl ? row.ctrl
                                                  : row.plain;
     if (code == 0) return {DecodeStatus::nothing, {}, false};
     return {DecodeStatus::key, {true, code}, false};
 }
 
-DecodeResult nothing() { return {DecodeStatus::nothing, {}, false}; }
+DecodeResult nothing() {
+    return {DecodeStatus::nothing, {}, false};
+}
 
-DecodeResult plain(std::uint8_t code) { return {DecodeStatus::key, {false, code}, false}; }
+DecodeResult plain(std::uint8_t code) {
+    return {DecodeStatus::key, {false, code}, false};
+}
 
 // Alt with a letter or digit: the PC's scan code of that key.
 DecodeResult alt_key(char32_t ch) {
-    static constexpr std::uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    static constexpr std::uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                 36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                 31, 20, 22, 47, 17, 45, 21, 44};
     if (ch >= 'a' && ch <= 'z') return {DecodeStatus::key, {true, letters[ch - 'a']}, false};
     if (ch >= 'A' && ch <= 'Z') return {DecodeStatus::key, {true, letters[ch - 'A']}, false};
     if (ch == '0') return {DecodeStatus::key, {true, 129}, false};
@@ -100,19 +104,35 @@ DecodeResult letter_key(char32_t final, Mod mod) {
 
 DecodeResult tilde_key(int n, Mod mod) {
     switch (n) {
-        case 1: case 7: return key_of(home, mod);
+        case 1:
+        case 7: return key_of(home, mod);
         case 2: return key_of(ins, mod);
         case 3: return key_of(del, mod);
-        case 4: case 8: return key_of(end, mod);
+        case 4:
+        case 8: return key_of(end, mod);
         case 5: return key_of(pg_up, mod);
         case 6: return key_of(pg_dn, mod);
-        case 11: case 12: case 13: case 14: case 15: return key_of(function_keys[n - 11], mod);
-        case 17: case 18: case 19: case 20: case 21: return key_of(function_keys[n - 12], mod);
-        case 23: case 24: return key_of(function_keys[n - 13], mod);
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: return key_of(function_keys[n - 11], mod);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: return key_of(function_keys[n - 12], mod);
+        case 23:
+        case 24: return key_of(function_keys[n - 13], mod);
         // The Linux console sends its shifted function keys as F13 and up.
-        case 25: case 26: return key_of(function_keys[n - 23], Mod::shift);
-        case 28: case 29: return key_of(function_keys[n - 24], Mod::shift);
-        case 31: case 32: case 33: case 34: return key_of(function_keys[n - 25], Mod::shift);
+        case 25:
+        case 26: return key_of(function_keys[n - 23], Mod::shift);
+        case 28:
+        case 29: return key_of(function_keys[n - 24], Mod::shift);
+        case 31:
+        case 32:
+        case 33:
+        case 34: return key_of(function_keys[n - 25], Mod::shift);
         default: return nothing();
     }
 }
@@ -140,13 +160,14 @@ DecodeResult ground(KeyDecoder& d, char32_t ch) {
 
 }  // namespace
 
-bool decoder_idle(const KeyDecoder& d) { return d.state == KeyDecoder::State::ground; }
+bool decoder_idle(const KeyDecoder& d) {
+    return d.state == KeyDecoder::State::ground;
+}
 
 DecodeResult decode_char(KeyDecoder& d, char32_t ch) {
     using State = KeyDecoder::State;
     switch (d.state) {
-        case State::ground:
-            return ground(d, ch);
+        case State::ground: return ground(d, ch);
         case State::escape:
             if (ch == '[') {
                 d.state = State::csi;

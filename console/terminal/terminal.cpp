@@ -56,8 +56,12 @@ Terminal term;
 volatile std::sig_atomic_t interrupt_signal = 0;
 volatile std::sig_atomic_t stop_signal = 0;
 
-void on_interrupt(int) { interrupt_signal = 1; }
-void on_stop(int sig) { stop_signal = sig; }
+void on_interrupt(int) {
+    interrupt_signal = 1;
+}
+void on_stop(int sig) {
+    stop_signal = sig;
+}
 
 void install_handlers() {
     struct sigaction sa {};
@@ -273,7 +277,8 @@ bool pump(int wait_ms) {
 void print_console_lines(const Console& c) {
     for (int row = 1; row < c.cursor_row; ++row) {
         int last = screen_columns;
-        while (last > 0 && c.cells[(row - 1) * screen_columns + last - 1].ch == ' ') --last;
+        while (last > 0 && c.cells[(row - 1) * screen_columns + last - 1].ch == ' ')
+            --last;
         for (int col = 1; col <= last; ++col) {
             const char32_t u = cp437_glyphs[c.cells[(row - 1) * screen_columns + col - 1].ch];
             char buf[8];
@@ -309,7 +314,9 @@ PlatformDisplay platform_open() {
     return term.display;
 }
 
-void platform_show(const Console& c) { show(c); }
+void platform_show(const Console& c) {
+    show(c);
+}
 
 bool platform_key_waiting() {
     if (term.pending_count == 0 && term.started) pump(0);
@@ -336,13 +343,17 @@ void platform_flush_keys() {
     if (term.started) flushinp();
 }
 
-bool platform_break_noted() { return term.break_noted; }
+bool platform_break_noted() {
+    return term.break_noted;
+}
 
 void platform_bell() {
     if (term.started) beep();
 }
 
-void platform_delay(std::uint16_t ms) { napms(ms); }
+void platform_delay(std::uint16_t ms) {
+    napms(ms);
+}
 
 void platform_exit(const Console& c, int exit_code) {
     if (term.started) {

@@ -15,7 +15,9 @@ struct CursesLook {
 inline constexpr short curses_colour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // Pair numbers are chosen so that the PC's default 0x07 lands on pair 0.
-inline short pair_for_16(int fg, int bg) { return static_cast<short>(((fg << 4) | bg) ^ 0x70); }
+inline short pair_for_16(int fg, int bg) {
+    return static_cast<short>(((fg << 4) | bg) ^ 0x70);
+}
 inline short pair_for_8(int fg, int bg) {
     return static_cast<short>((((fg & 7) << 3) | (bg & 7)) ^ 0x38);
 }

@@ -1,0 +1,81 @@
+// The engine without a terminal: page paints and line moves on the manual.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/headless/headless.h"
+#include "tools/image_source.h"
+#include "viewer/navigation.h"
+#include "viewer/paint.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+struct Loaded {
+    pellix::Console console;
+    pellix::Viewer viewer;
+    pellix::DocumentImage image;
+};
+
+// The manual, started headlessly and left at its first page.
+Loaded& manual() {
+    static std::unique_ptr<Loaded> loaded = [] {
+        auto l = std::make_unique<Loaded>();
+        std::ifstream in(std::string(PELLIX_SOURCE_DIR) + "/images/manual.txt", std::ios::binary);
+        const std::string source((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+        std::vector<pellix::SourceDiagnostic> diagnostics;
+        pellix::compile_source(source, l->image, diagnostics);
+        pellix::headless_reset();
+        pellix::headless_run([&] {
+            pellix::console_start(l->console);
+            pellix::run_viewer(l->viewer, l->console, l->image, pellix::CommandLine{});
+        });
+        return l;
+    }();
+    return *loaded;
+}
+
+void BM_ShowPage(benchmark::State& state) {
+    Loaded& l = manual();
+    std::uint16_t top = 1;
+    for (auto _ : state) {
+        pellix::show_page(l.viewer, top);
+        top = static_cast<std::uint16_t>(top % 200 + 1);
+        benchmark::DoNotOptimize(l.console.cells);
+    }
+}
+BENCHMARK(BM_ShowPage);
+
+void BM_LineDownAndUp(benchmark::State& state) {
+    Loaded& l = manual();
+    pellix::show_page(l.viewer, 100);
+    for (auto _ : state) {
+        pellix::line_down(l.viewer);
+        l.viewer.view.last_key = 72;  // the key loop's Up code, which line_up relies on
+        pellix::line_up(l.viewer);
+        benchmark::DoNotOptimize(l.console.cells);
+    }
+}
+BENCHMARK(BM_LineDownAndUp);
+
+void BM_StartUp(benchmark::State& state) {
+    Loaded& l = manual();
+    for (auto _ : state) {
+        pellix::headless_reset();
+        pellix::headless_run([&] {
+            pellix::console_start(l.console);
+            pellix::run_viewer(l.viewer, l.console, l.image, pellix::CommandLine{});
+        });
+        benchmark::DoNotOptimize(l.console.cells);
+    }
+}
+BENCHMARK(BM_StartUp);
+
+}  // namespace
+
+BENCHMARK_MAIN();

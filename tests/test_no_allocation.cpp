@@ -1,0 +1,48 @@
+// The viewer allocates nothing once it runs: every table has a fixed size.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "tests/viewer_fixture.h"
+
+namespace {
+bool counting = false;
+long allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (counting) ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    std::abort();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace pellix::test {
+namespace {
+
+TEST(NoAllocation, WholeRunsAllocateNothing) {
+    auto run = std::make_unique<ViewerRun>();
+    run->load(DocumentSpec{"#Title\n1{link 40} menu\n" + numbered_lines(120)});
+    headless_reset();
+    ASSERT_TRUE(headless_push_keys(
+        "<PgDn> <Down> <Up> <End> <Home> <F1> <Pause> x <Pause> 1 <Alt-1> <Alt-0> 9 <Esc>"));
+    counting = true;
+    const HeadlessResult r = headless_run([&] {
+        console_start(run->console);
+        screen_init(run->console);
+        cursor_init(run->console);
+        run_viewer(run->viewer, run->console, run->image, CommandLine{1, "5"});
+    });
+    counting = false;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(allocations, 0);
+}
+
+}  // namespace
+}  // namespace pellix::test

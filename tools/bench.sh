@@ -1,0 +1,12 @@
+#!/bin/sh
+# Builds the benchmarks (release) and runs them: the real viewer in a
+# pseudo-terminal, then the engine's micro-benchmarks.
+set -eu
+cd "$(dirname "$0")/.."
+tools/install-deps.sh --bench
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLIX_BENCH=ON -DPELLIX_TESTS=OFF >/dev/null
+cmake --build build-bench
+echo "== manual-viewer in an 80x25 pseudo-terminal (xterm-256color)"
+build-bench/bench/pty-bench build-bench/manual-viewer "${REPEATS:-10}"
+echo "== engine, headless"
+build-bench/bench/engine-bench
