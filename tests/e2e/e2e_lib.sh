@@ -37,6 +37,18 @@ wait_for() {
     return 1
 }
 
+# wait_gone TEXT: until the pane no longer shows TEXT (up to 5 s).
+wait_gone() {
+    i=0
+    while [ $i -lt 100 ]; do
+        if ! screen | grep -qF -- "$1"; then return 0; fi
+        sleep 0.05
+        i=$((i + 1))
+    done
+    echo "timed out waiting for the end of: $1"
+    return 1
+}
+
 keys() { tm send-keys -t e2e "$@"; }
 
 check() {  # check NAME CONDITION...

@@ -29,7 +29,7 @@ wait_for "- Press any key to exit help -"
 check "help names the generator" row_matches 5 'This program was created with Pellix v4.4'
 check "help without picks offers Home and End" row_matches 14 'Home    : go to start of document'
 keys NPage
-wait_for "Esc: quit   23"
+wait_gone "- Press any key to exit help -"
 check "a key closes help and the page stays" row_matches 9 '^CONTENTS *$'
 check "help panel is gone" help_gone
 keys Escape
