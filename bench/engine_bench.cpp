@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/headless/headless.h"
+#include "find/find.h"
 #include "tools/image_source.h"
 #include "viewer/navigation.h"
 #include "viewer/paint.h"
@@ -62,6 +63,17 @@ void BM_LineDownAndUp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LineDownAndUp);
+
+// A whole-text scan that finds nothing: the worst case of one Find.
+void BM_ScanWholeManual(benchmark::State& state) {
+    Loaded& l = manual();
+    const pellix::PString pattern("NO SUCH WORD");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pellix::scan_for_match(l.viewer.view, pattern, 0));
+    }
+    state.SetBytesProcessed(state.iterations() * l.viewer.view.end_position);
+}
+BENCHMARK(BM_ScanWholeManual);
 
 void BM_StartUp(benchmark::State& state) {
     Loaded& l = manual();

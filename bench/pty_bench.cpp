@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
         {"End", home, "\x1bOF", ""},
         {"Home", "\x1bOF", home, ""},
         {"F1 (help)", "", "\x1bOP", "x"},
+        {"Find: F text Enter", home, "fkeeper\r", ""},
+        {"Repeat: R", home, "r", ""},
         {"key closing help", "\x1bOP", "x", ""},
     };
     for (const Key& k : keys) {

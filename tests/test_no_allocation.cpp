@@ -31,7 +31,8 @@ TEST(NoAllocation, WholeRunsAllocateNothing) {
     run->load(DocumentSpec{"#Title\n1{link 40} menu\n" + numbered_lines(120)});
     headless_reset();
     ASSERT_TRUE(headless_push_keys(
-        "<PgDn> <Down> <Up> <End> <Home> <F1> <Pause> x <Pause> 1 <Alt-1> <Alt-0> 9 <Esc>"));
+        "<PgDn> <Down> <Up> <End> <Home> <F1> <Pause> x <Pause> 1 <Alt-1> <Alt-0> 9 "
+        "f L i n e <Space> 1 <Enter> r r <Ins> f <Home> x <Enter> <Esc>"));
     counting = true;
     const HeadlessResult r = headless_run([&] {
         console_start(run->console);

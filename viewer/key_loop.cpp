@@ -1,6 +1,7 @@
 #include "viewer/key_loop.h"
 
 #include "console/keys.h"
+#include "find/find.h"
 #include "viewer/help_panel.h"
 #include "viewer/navigation.h"
 #include "viewer/paint.h"
@@ -36,9 +37,10 @@ constexpr KeyBinding extended_keys[] = {
     {scan::ctrl_pg_up, Command::go_to_start},
 };
 
-// Find and print bind here as they are built.
+// Printing binds here when it is built.
 constexpr KeyBinding plain_keys[] = {
-    {key_esc, Command::quit},          {'1', Command::follow_menu_digit},
+    {key_esc, Command::quit},          {'F', Command::find, 'F'},
+    {'R', Command::find, 'R'},         {'1', Command::follow_menu_digit},
     {'2', Command::follow_menu_digit}, {'3', Command::follow_menu_digit},
     {'4', Command::follow_menu_digit}, {'5', Command::follow_menu_digit},
     {'6', Command::follow_menu_digit}, {'7', Command::follow_menu_digit},
@@ -57,6 +59,7 @@ void run_command(Viewer& v, const KeyBinding& binding) {
         case Command::follow_menu_digit: return follow_menu_digit(v);
         case Command::menu_pick: return menu_pick(v, binding.argument);
         case Command::show_help: return show_help(v);
+        case Command::find: return find_command(v, binding.argument);
     }
 }
 

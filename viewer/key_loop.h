@@ -20,12 +20,13 @@ enum class Command : std::uint8_t {
     follow_menu_digit,
     menu_pick,
     show_help,
+    find,
 };
 
 struct KeyBinding {
     std::uint8_t code;  // upper-cased
     Command command;
-    std::uint8_t argument = 0;  // the pick number of menu_pick
+    std::uint8_t argument = 0;  // the pick number of menu_pick; 'F' or 'R' for find
 };
 
 // Extended keys by scan code (the plain Space is looked up here too), and plain keys.

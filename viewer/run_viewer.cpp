@@ -45,6 +45,8 @@ void run_viewer(Viewer& v, Console& c, const DocumentImage& image,
     s.body_start = title.body_start;
     v.print_permission = title.permission;
     s.display_cursor = s.body_start;
+    // A Repeat before any successful search then acts like a Find.
+    v.search.find_resume_pos = static_cast<std::uint16_t>(s.body_start - 1);
     build_index(image, s.body_start, s.end_position, s.index);
     if (s.body_start > 1) paint_title_row(v);
     paint_command_bar(v);

@@ -93,6 +93,16 @@ bool headless_push_keys(std::string_view keys) {
                 stage(0, false, true);
                 continue;
             }
+            if (name.size() > 1 && name[0] == '#') {  // a raw code: <#127>
+                int code = 0;
+                for (char ch : name.substr(1)) {
+                    if (ch < '0' || ch > '9') return false;
+                    code = code * 10 + (ch - '0');
+                    if (code > 255) return false;
+                }
+                stage(static_cast<std::uint8_t>(code));
+                continue;
+            }
             bool found = false;
             for (const NamedKey& k : named_keys) {
                 if (k.name != name) continue;

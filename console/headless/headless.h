@@ -39,9 +39,9 @@ void headless_reset(const HeadlessSetup& setup = {});
 void headless_push_code(std::uint8_t code);
 void headless_push_break();
 // Queues keys written in the notation of tests: "a b <PgDn> <F1> <Alt-1> <Esc>".
-// <Pause> marks keys typed only once the program waits again (after a help
-// panel appeared, say): until then they are not reported as waiting.
-// Returns false (and queues nothing) on an unknown key name.
+// <#127> is the raw code 127. <Pause> marks keys typed only once the program waits again (after a
+// help panel appeared, say): until then they are not reported as waiting. Returns false (and queues
+// nothing) on an unknown key name.
 bool headless_push_keys(std::string_view keys);
 std::size_t headless_keys_left();
 const HeadlessStats& headless_stats();

@@ -1,0 +1,16 @@
+// The one-line text field of row 25: find text, page length, file name.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+
+namespace pellix {
+
+// Lets the user edit initial_text in a field of width cells from (column,
+// row), window-relative. Enter accepts; Esc gives back the initial text. On
+// return the cursor is hidden and console_attr is text_attr.
+PString edit_field(Console& c, std::uint8_t column, std::uint8_t row, const PString& initial_text,
+                   std::uint8_t width, bool& accepted, Attribute text_attr);
+
+}  // namespace pellix

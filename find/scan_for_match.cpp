@@ -1,0 +1,44 @@
+#include "find/find.h"
+
+namespace pellix {
+
+namespace {
+
+std::uint8_t fold(std::uint8_t b) {
+    return (b >= 'a' && b <= 'z') ? static_cast<std::uint8_t>(b - 32) : b;
+}
+
+}  // namespace
+
+Match scan_for_match(const ViewState& s, const PString& pattern_upper, std::uint16_t start_after) {
+    Match m;
+    const int length = pattern_upper.length;
+    if (length == 0) return m;
+    int j = start_after;
+    int k = 1;
+    // The last position examined is end_position + 1, the first fill byte.
+    while (j <= s.end_position) {
+        ++j;
+        if (text_at(s, j) == link_marker) {
+            ++j;
+            while (is_style_code(text_at(s, j)))
+                ++j;
+            while (is_digit(text_at(s, j)))
+                ++j;
+        }
+        const std::uint8_t b = text_at(s, j);
+        if (fold(b) == pattern_upper.bytes[k - 1]) {
+            if (k == 1) m.start = static_cast<std::uint16_t>(j);
+            if (++k > length) {
+                m.found = true;
+                m.end = static_cast<std::uint16_t>(j);
+                return m;
+            }
+        } else if (!is_style_code(b)) {
+            k = 1;
+        }
+    }
+    return m;
+}
+
+}  // namespace pellix
