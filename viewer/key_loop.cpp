@@ -2,6 +2,7 @@
 
 #include "console/keys.h"
 #include "find/find.h"
+#include "print/print_dialog.h"
 #include "viewer/help_panel.h"
 #include "viewer/navigation.h"
 #include "viewer/paint.h"
@@ -37,14 +38,14 @@ constexpr KeyBinding extended_keys[] = {
     {scan::ctrl_pg_up, Command::go_to_start},
 };
 
-// Printing binds here when it is built.
 constexpr KeyBinding plain_keys[] = {
     {key_esc, Command::quit},          {'F', Command::find, 'F'},
-    {'R', Command::find, 'R'},         {'1', Command::follow_menu_digit},
-    {'2', Command::follow_menu_digit}, {'3', Command::follow_menu_digit},
-    {'4', Command::follow_menu_digit}, {'5', Command::follow_menu_digit},
-    {'6', Command::follow_menu_digit}, {'7', Command::follow_menu_digit},
-    {'8', Command::follow_menu_digit}, {'9', Command::follow_menu_digit},
+    {'R', Command::find, 'R'},         {'P', Command::print},
+    {'1', Command::follow_menu_digit}, {'2', Command::follow_menu_digit},
+    {'3', Command::follow_menu_digit}, {'4', Command::follow_menu_digit},
+    {'5', Command::follow_menu_digit}, {'6', Command::follow_menu_digit},
+    {'7', Command::follow_menu_digit}, {'8', Command::follow_menu_digit},
+    {'9', Command::follow_menu_digit},
 };
 
 void run_command(Viewer& v, const KeyBinding& binding) {
@@ -60,6 +61,11 @@ void run_command(Viewer& v, const KeyBinding& binding) {
         case Command::menu_pick: return menu_pick(v, binding.argument);
         case Command::show_help: return show_help(v);
         case Command::find: return find_command(v, binding.argument);
+        case Command::print:
+            // Without permission nothing happens, not even a repaint.
+            if (v.print_permission == PrintPermission::none) return;
+            print_dialog(v);
+            return paint_command_bar(v);
     }
 }
 

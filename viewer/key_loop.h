@@ -21,6 +21,7 @@ enum class Command : std::uint8_t {
     menu_pick,
     show_help,
     find,
+    print,
 };
 
 struct KeyBinding {

@@ -16,6 +16,9 @@ struct QueuedKey {
     std::uint8_t code;
     bool is_break;
     bool is_pause = false;  // the user has not typed the following keys yet
+    // A pause of so many looks for a key (a running print job looks before
+    // every byte); 0: until the program waits for a key.
+    std::uint32_t polls = 0;
 };
 
 constexpr std::size_t queue_capacity = 1 << 16;
@@ -93,6 +96,15 @@ bool headless_push_keys(std::string_view keys) {
                 stage(0, false, true);
                 continue;
             }
+            if (name.starts_with("Polls:")) {  // <Polls:100>
+                std::uint32_t polls = 0;
+                for (char ch : name.substr(6)) {
+                    if (ch < '0' || ch > '9') return false;
+                    polls = polls * 10 + static_cast<std::uint32_t>(ch - '0');
+                }
+                if (n < std::size(staged)) staged[n++] = QueuedKey{0, false, true, polls};
+                continue;
+            }
             if (name.size() > 1 && name[0] == '#') {  // a raw code: <#127>
                 int code = 0;
                 for (char ch : name.substr(1)) {
@@ -163,7 +175,12 @@ std::string headless_row_at_last_delay(int r) {
 }
 
 bool platform_key_waiting() {
-    if (state.head == state.tail || state.queue[state.head].is_pause) return false;
+    if (state.head == state.tail) return false;
+    QueuedKey& next = state.queue[state.head];
+    if (next.is_pause) {
+        if (next.polls > 0 && --next.polls == 0) ++state.head;
+        return false;
+    }
     // A break request is noted as soon as the console sees it arrive.
     if (state.queue[state.head].is_break) state.break_noted = true;
     return true;

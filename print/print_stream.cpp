@@ -1,0 +1,137 @@
+#include "print/print_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "document/document_image.h"
+
+namespace pellix {
+
+namespace {
+
+bool write_all(int fd, const std::uint8_t* bytes, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, bytes, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool flush(PrintStream& s) {
+    const bool ok = s.buffered == 0 || (s.fd >= 0 && write_all(s.fd, s.buffer, s.buffered));
+    s.buffered = 0;
+    return ok;
+}
+
+// After an error, writes are dropped until the next check reports it.
+void put(PrintStream& s, const std::uint8_t* bytes, std::size_t n) {
+    if (s.error_pending) return;
+    if (s.fd < 0) {
+        s.error_pending = true;
+        return;
+    }
+    if (!s.to_file) {
+        if (!write_all(s.fd, bytes, n)) s.error_pending = true;
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (s.buffered == PrintStream::buffer_capacity && !flush(s)) {
+            s.error_pending = true;
+            return;
+        }
+        s.buffer[s.buffered++] = bytes[i];
+    }
+}
+
+struct Sequence {
+    std::uint8_t style;
+    const char* bytes;
+    std::size_t length;
+};
+
+constexpr Sequence epson_sequences[] = {
+    {3, "-\x01", 2}, {4, "-\x00", 2}, {6, "E", 1}, {5, "F", 1}, {16, "4", 1}, {17, "5", 1},
+};
+
+}  // namespace
+
+void write_byte(PrintStream& s, std::uint8_t b) {
+    put(s, &b, 1);
+}
+
+void write_line_end(PrintStream& s) {
+    static constexpr std::uint8_t crlf[2] = {13, 10};
+    put(s, crlf, 2);
+}
+
+void send_printer_code(PrintStream& s, const char* sequence, std::size_t length) {
+    if (!s.epson_codes) return;
+    write_byte(s, 27);
+    put(s, reinterpret_cast<const std::uint8_t*>(sequence), length);
+}
+
+void print_char(PrintStream& s, std::uint8_t b) {
+    if (b == byte_cr) {
+        write_line_end(s);
+    } else if (b == byte_tab) {
+        static constexpr std::uint8_t blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        put(s, blanks, 8);
+    } else if (is_style_code(b)) {
+        if (s.to_file) {
+            if (s.style_to_file) write_byte(s, b);
+        } else {
+            for (const Sequence& q : epson_sequences) {
+                if (q.style == b) send_printer_code(s, q.bytes, q.length);
+            }
+        }
+    } else {
+        write_byte(s, b);
+    }
+    s.write_failed = s.error_pending;
+    s.error_pending = false;
+}
+
+void print_page_header(PrintStream& s, std::uint16_t page_number) {
+    char header[80];
+    std::snprintf(header, sizeof header, "%73u.", static_cast<unsigned>(page_number));
+    put(s, reinterpret_cast<const std::uint8_t*>(header), std::strlen(header));
+    for (int i = 0; i < 6; ++i)
+        write_line_end(s);
+}
+
+bool close_stream(PrintStream& s) {
+    bool ok = !s.error_pending && (!s.to_file || flush(s));
+    if (s.fd >= 0 && ::close(s.fd) != 0 && errno != EINTR) ok = false;
+    s.fd = -1;
+    s.buffered = 0;
+    if (!finish_command(s)) ok = false;
+    s.error_pending = false;
+    return ok;
+}
+
+bool file_exists(const char* name) {
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool create_output_file(PrintStream& s, const char* name) {
+    if (name[0] == '\0') return false;
+    s.fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    s.to_file = true;
+    s.buffered = 0;
+    s.error_pending = false;
+    return s.fd >= 0;
+}
+
+}  // namespace pellix

@@ -1,0 +1,64 @@
+// The one output of a print job: the printer or a text file, with the
+// translation of document bytes into printer codes or file bytes.
+#pragma once
+
+#include <sys/types.h>
+#include <cstddef>
+#include <cstdint>
+
+namespace pellix {
+
+// Where PELLIX_PRINTER (or the default first parallel port) points.
+enum class PrinterKind : std::uint8_t { device, file, fifo, command, missing };
+
+struct PrintStream {
+    int fd = -1;                 // open while a job runs (and after a readiness probe)
+    pid_t command = -1;          // the spooler command fed through a pipe
+    bool to_file = false;        // false: the printer
+    bool epson_codes = false;    // printer: style codes become Epson sequences
+    bool style_to_file = false;  // file: style codes are written as they are
+    bool error_pending = false;  // an output error not yet reported
+    bool write_failed = false;   // what the last print_char found
+    // File output is buffered; printer output reaches the device at every write.
+    static constexpr std::size_t buffer_capacity = 4096;
+    std::uint8_t buffer[buffer_capacity];
+    std::size_t buffered = 0;
+};
+
+inline constexpr std::uint8_t byte_form_feed = 12;
+
+// Writes one document byte with the translation of the target, then sets
+// write_failed from the errors since the previous check.
+void print_char(PrintStream& s, std::uint8_t b);
+// ESC and the sequence, when Epson codes are on; otherwise nothing.
+void send_printer_code(PrintStream& s, const char* sequence, std::size_t length);
+void print_page_header(PrintStream& s, std::uint16_t page_number);
+void write_byte(PrintStream& s, std::uint8_t b);
+void write_line_end(PrintStream& s);
+
+// The printer: readiness, then opening it for a job with the page length.
+bool printer_ready(PrintStream& s);
+void open_printer(PrintStream& s, std::uint8_t page_length);
+
+bool file_exists(const char* name);
+bool create_output_file(PrintStream& s, const char* name);
+
+// Closes the stream, writing out what is buffered. False when output was
+// lost at the end (the last flush, the close, or a failed spooler command).
+bool close_stream(PrintStream& s);
+// Waits for the spooler command, if any; false when it failed.
+bool finish_command(PrintStream& s);
+
+// The PC's parallel-printer status byte from the Linux port status register
+// (error and acknowledge lines inverted); has_busy_line is false for USB
+// printers, which report no busy line.
+std::uint8_t pc_printer_status(std::uint8_t port_status, bool has_busy_line);
+inline bool status_means_ready(std::uint8_t pc_status) {
+    return (pc_status & 0xB8) == 0x90;
+}
+
+PrinterKind printer_kind(const char* target);
+// PELLIX_PRINTER, or /dev/lp0 when it is unset or empty.
+const char* printer_target();
+
+}  // namespace pellix

@@ -1,0 +1,139 @@
+// The printer on Linux: a device, a file or FIFO, or a spooler command, as
+// PELLIX_PRINTER names it.
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "print/print_stream.h"
+
+namespace pellix {
+
+namespace {
+
+constexpr const char* default_printer = "/dev/lp0";
+constexpr unsigned usb_printer_major = 180;
+
+void set_blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// Opens a device, file or FIFO for writing without ever blocking: a FIFO
+// without a reader, or an offline printer, must not hang the viewer.
+int open_port(const char* path) {
+    const bool named_by_user = std::getenv("PELLIX_PRINTER") != nullptr;
+    // A file named by the user is created; the default device never is.
+    const int create = named_by_user && printer_kind(path) == PrinterKind::missing ? O_CREAT : 0;
+    return ::open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | create, 0666);
+}
+
+bool device_ready(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    int status = 0;
+    // A device without the printer status request is ready once it opens.
+    if (::ioctl(fd, LPGETSTATUS, &status) != 0) return true;
+    const bool busy_line = major(st.st_rdev) != usb_printer_major;
+    return status_means_ready(pc_printer_status(static_cast<std::uint8_t>(status), busy_line));
+}
+
+bool start_command(PrintStream& s, const char* command) {
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        // The job on standard input; the spooler's chatter must not reach
+        // the viewer's screen.
+        ::dup2(pipe_fds[0], STDIN_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipe_fds[0]);
+    s.fd = pipe_fds[1];
+    s.command = pid;
+    return true;
+}
+
+}  // namespace
+
+std::uint8_t pc_printer_status(std::uint8_t port_status, bool has_busy_line) {
+    if (!has_busy_line) port_status |= 0x80;
+    return static_cast<std::uint8_t>(port_status ^ 0x48);
+}
+
+const char* printer_target() {
+    const char* target = std::getenv("PELLIX_PRINTER");
+    return target != nullptr && target[0] != '\0' ? target : default_printer;
+}
+
+PrinterKind printer_kind(const char* target) {
+    if (target[0] == '|') return PrinterKind::command;
+    struct stat st {};
+    if (::stat(target, &st) != 0) return PrinterKind::missing;
+    if (S_ISCHR(st.st_mode)) return PrinterKind::device;
+    if (S_ISFIFO(st.st_mode)) return PrinterKind::fifo;
+    return PrinterKind::file;
+}
+
+bool printer_ready(PrintStream& s) {
+    const char* target = printer_target();
+    if (printer_kind(target) == PrinterKind::command) {
+        return ::access("/bin/sh", X_OK) == 0;  // the command starts with the job
+    }
+    // The probe stays open for the job: closing it would give a FIFO's
+    // reader an end of file before the job has begun.
+    if (s.fd < 0) s.fd = open_port(target);
+    if (s.fd < 0) return false;
+    if (printer_kind(target) == PrinterKind::device && !device_ready(s.fd)) {
+        close_stream(s);
+        return false;
+    }
+    return true;
+}
+
+void open_printer(PrintStream& s, std::uint8_t page_length) {
+    const char* target = printer_target();
+    s.to_file = false;
+    s.error_pending = false;
+    if (printer_kind(target) == PrinterKind::command) {
+        if (s.fd < 0) start_command(s, target + 1);
+    } else if (s.fd < 0) {
+        s.fd = open_port(target);
+    }
+    if (s.fd >= 0) set_blocking(s.fd);
+    // Keep running when a spooler command quits early: that is a failed write.
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::uint8_t page_command[3] = {27, 'C', page_length};
+    for (std::uint8_t b : page_command)
+        write_byte(s, b);
+}
+
+bool finish_command(PrintStream& s) {
+    if (s.command <= 0) return true;
+    int status = 0;
+    while (::waitpid(s.command, &status, 0) < 0 && errno == EINTR) {
+    }
+    s.command = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace pellix
