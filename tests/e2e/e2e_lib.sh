@@ -13,7 +13,7 @@ trap cleanup EXIT
 # pane shows "EXIT=<code>" and the terminal's mode line.
 start() {
     tm kill-session -t e2e 2>/dev/null || true
-    tm -f /dev/null new-session -d -s e2e -x 80 -y 25 \
+    tm -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$PWD" \
         "TERM=${E2E_TERM:-tmux-256color} $*; echo EXIT=\$?; stty -a | grep -o -- '-\\?icanon' ; sleep 60"
     tm set-option -g escape-time 10 >/dev/null
     wait_for "$(expected_ready)"
@@ -46,6 +46,18 @@ wait_gone() {
         i=$((i + 1))
     done
     echo "timed out waiting for the end of: $1"
+    return 1
+}
+
+# wait_file FILE TEXT: until FILE holds TEXT (up to 5 s).
+wait_file() {
+    i=0
+    while [ $i -lt 100 ]; do
+        if grep -q -- "$2" "$1" 2>/dev/null; then return 0; fi
+        sleep 0.05
+        i=$((i + 1))
+    done
+    echo "timed out waiting for '$2' in $1"
     return 1
 }
 

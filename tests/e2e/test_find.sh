@@ -3,7 +3,7 @@
 # match, NOT FOUND.
 # Usage: test_find.sh BUILD_DIR
 . "$(dirname "$0")/e2e_lib.sh"
-build=$1
+build=$(cd "$1" && pwd)
 
 # The escapes tmux writes for row N, with the highlight's colours right
 # before the matched word: light green (92) on blue (44).

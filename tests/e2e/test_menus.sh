@@ -2,7 +2,7 @@
 # Title row, menu entries, Alt picks and an invalid link in a real terminal.
 # Usage: test_menus.sh BUILD_DIR
 . "$(dirname "$0")/e2e_lib.sh"
-build=$1
+build=$(cd "$1" && pwd)
 
 top_is() { wait_for "Esc: quit $(printf '%4d' "$(($1 + 22))")" >/dev/null && row_matches 2 "^$2"; }
 no_message() { ! row_matches 25 'Invalid line number'; }

@@ -2,7 +2,7 @@
 # Moving through the manual in a real terminal, and the help panel.
 # Usage: test_navigation.sh BUILD_DIR
 . "$(dirname "$0")/e2e_lib.sh"
-build=$1
+build=$(cd "$1" && pwd)
 
 status_is() {  # status_is "More.."|"End" NUMBER: row 25 after the keys so far
     wait_for "Esc: quit $(printf '%4d' "$2")" >/dev/null && row_matches 25 "^ $1 "

@@ -2,7 +2,7 @@
 # The programs in a real terminal: first page, status row, colours, exits.
 # Usage: test_start_and_exit.sh BUILD_DIR
 . "$(dirname "$0")/e2e_lib.sh"
-build=$1
+build=$(cd "$1" && pwd)
 
 start "$build/manual-viewer"
 check "manual row 1 is blank" [ -z "$(row 1)" ]

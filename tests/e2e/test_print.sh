@@ -1,0 +1,31 @@
+#!/bin/sh
+# Printing in a real terminal: a file job and a printer job into a file
+# named by PELLIX_PRINTER, from the test viewer whose title allows both.
+# Usage: test_print.sh BUILD_DIR
+. "$(dirname "$0")/e2e_lib.sh"
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'cleanup; rm -rf "$work"' EXIT
+
+file_has() { grep -q -- "$2" "$work/$1" 2>/dev/null; }
+crlf_lines() { [ "$(grep -c "$(printf '\r')\$" "$work/$1")" -eq "$2" ]; }
+
+cd "$work"
+start "PELLIX_PRINTER='$work/printer.prn'" "$build/menu-viewer"
+keys p
+wait_for "Send to <P>rinter or <F>ile ?"
+keys f w n
+wait_for "Send to file: OUTFILE"
+keys o u t . t x t Enter
+wait_file "$work/out.txt" "Line 60"
+check "the file job wrote the body" file_has out.txt "Main menu"
+check "every body line ends with CR LF" crlf_lines out.txt 60
+check "link digits are not in the file" sh -c "! grep -q '20 Go to' '$work/out.txt'"
+keys p p s n
+wait_file "$work/printer.prn" "Line 23"
+check "the printer job reached PELLIX_PRINTER" file_has printer.prn "Main menu"
+check "the printer job starts with the page length" sh -c "head -c 3 '$work/printer.prn' | od -An -tx1 | grep -q '1b 43 42'"
+keys Escape
+wait_for "EXIT="
+check "Esc ends with 0" screen_has_line "EXIT=0"
+finish
