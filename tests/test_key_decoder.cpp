@@ -89,10 +89,9 @@ TEST(KeyDecoder, EveryFormOfTheKeysTheViewerUses) {
         {"Alt-F2", "\x1b[1;3Q", {0, 105}},
         {"Alt-F7", "\x1b[18;3~", {0, 110}},
         {"Alt-F10", "\x1b[21;3~", {0, 113}},
-        {"Alt-D upper",
-         "\x1b"
-         "D",
-         {0, 32}},
+        {"Alt-D upper", "\033D", {0, 32}},
+        {"Alt-h stands in for F1", "\033h", {0, 59}},
+        {"Alt-Q keeps its PC code", "\033q", {0, 16}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

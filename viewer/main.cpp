@@ -1,7 +1,39 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
 #include "console/console.h"
+#include "viewer/colour_argument.h"
+#include "viewer/colour_scheme.h"
+#include "viewer/plain_text.h"
 #include "viewer/viewer.h"
 
+namespace {
+
+// Output into a pipe or a file: the text itself, as pagers do.
+int write_document_text(int argument_count, const char* argument) {
+    if (argument_count == 1) {
+        const auto n = pellix::parse_colour_argument(argument);
+        if (!n || *n < 0 || *n >= pellix::colour_scheme_count) {
+            std::printf("\nValid colours 0..%d\n", pellix::colour_scheme_count - 1);
+            return 0;
+        }
+    }
+    pellix::write_plain_text(
+        pellix::program_image,
+        [](const char* bytes, std::size_t n, void*) { std::fwrite(bytes, 1, n, stdout); }, nullptr);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::perror(program_invocation_short_name);
+    return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const int argument_count = argc - 1;
+    const char* first_argument = argc > 1 ? argv[1] : nullptr;
+    if (!isatty(STDOUT_FILENO)) return write_document_text(argument_count, first_argument);
     // Static: the line table alone is 14 KB, and nothing is allocated later.
     static pellix::Console console;
     static pellix::Viewer viewer;
@@ -9,5 +41,5 @@ int main(int argc, char** argv) {
     pellix::screen_init(console);
     pellix::cursor_init(console);
     pellix::run_viewer(viewer, console, pellix::program_image,
-                       pellix::CommandLine{argc - 1, argc > 1 ? argv[1] : nullptr});
+                       pellix::CommandLine{argument_count, first_argument});
 }

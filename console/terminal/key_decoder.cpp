@@ -55,6 +55,8 @@ DecodeResult plain(std::uint8_t code) {
 
 // Alt with a letter or digit: the PC's scan code of that key.
 DecodeResult alt_key(char32_t ch) {
+    // Desktop terminals keep F1 for their own help; Alt-h stands in for it.
+    if (ch == 'h' || ch == 'H') return {DecodeStatus::key, {true, 59}, false};
     static constexpr std::uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23,
                                                  36, 37, 38, 50, 49, 24, 25, 16, 19,
                                                  31, 20, 22, 47, 17, 45, 21, 44};

@@ -1,8 +1,11 @@
 // The terminal back end: ncursesw shows the cell screen and reads the keys.
 #include <langinfo.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -12,9 +15,11 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/platform.h"
+#include "console/terminal/glyph_fallback.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/terminal_colours.h"
 #include "console/terminal/terminfo_query.h"
+#include "console/utf8.h"
 
 // After our own headers: curses defines macros with common names.
 #ifndef _XOPEN_SOURCE_EXTENDED
@@ -27,18 +32,36 @@ namespace pellix {
 namespace {
 
 constexpr int escape_delay_ms = 50;
+constexpr int smallest_rows = 24;  // at 24 rows the title row is left out
+constexpr int delay_step_ms = 50;  // a wait still notices resizes and signals
+
+// While the viewer runs: Meta and Alt send an Esc prefix (xterm), and the
+// mouse wheel arrives as Up and Down in the alternate screen. Off again after.
+constexpr const char* modes_on = "\033[?1036h\033[?1039h\033[?1007h";
+constexpr const char* modes_off = "\033[?1007l\033[?1039l\033[?1036l";
+constexpr const char* cursor_underline = "\033[3 q";
+constexpr const char* cursor_shape_reset = "\033[0 q";
+constexpr char ctrl_z = 26;
 
 struct Terminal {
     bool started = false;
     SCREEN* screen = nullptr;
+    std::FILE* input = nullptr;
     PlatformDisplay display;
     std::uint8_t kind = 3;
     bool utf8 = true;
     bool blink_is_bright = false;
+    bool shape_cursor = false;
+    // What the terminal shows now, to send only what changed.
     Cell shown[screen_cells];
     bool shown_valid = false;
     bool shown_bright = false;
     int cursor_state = -1;
+    int cursor_at = -1;
+    int first_row = 1;  // the screen row on the terminal's top line
+    bool fits = true;
+    int layout_lines = 0, layout_cols = 0;
+    const Console* console = nullptr;  // repainted after a resize or a resume
     // Decoded key codes not yet taken (the scan code of an extended key).
     std::uint8_t pending[8];
     int pending_count = 0;
@@ -49,41 +72,107 @@ struct Terminal {
     static constexpr int key_map_size = 1024;
     PcKey key_map[key_map_size];
     bool key_known[key_map_size] = {};
+    // For the crash handler, which may only write and reset.
+    termios saved_modes{};
+    bool have_saved_modes = false;
+    char crash_restore[512] = {};
+    std::size_t crash_restore_length = 0;
 };
 
 Terminal term;
 
 volatile std::sig_atomic_t interrupt_signal = 0;
 volatile std::sig_atomic_t stop_signal = 0;
+volatile std::sig_atomic_t suspend_signal = 0;
 
-void on_interrupt(int) {
-    interrupt_signal = 1;
-}
-void on_stop(int sig) {
-    stop_signal = sig;
+void on_interrupt(int) { interrupt_signal = 1; }
+void on_stop(int sig) { stop_signal = sig; }
+void on_suspend(int) { suspend_signal = 1; }
+
+void on_crash(int sig) {
+    if (term.started) {
+        [[maybe_unused]] const ssize_t n =
+            ::write(STDOUT_FILENO, term.crash_restore, term.crash_restore_length);
+        if (term.have_saved_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_modes);
+    }
+    std::raise(sig);  // the handler was reset: the default action follows
 }
 
-void install_handlers() {
+void handle(int sig, void (*handler)(int), int flags = 0) {
     struct sigaction sa {};
-    sa.sa_handler = on_interrupt;
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sa.sa_handler = on_stop;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    sigaction(SIGQUIT, &sa, nullptr);
+    sigaction(sig, &sa, nullptr);
+}
+
+// Before the screen starts, so that ncurses leaves these signals to us.
+void install_handlers() {
+    handle(SIGINT, on_interrupt);
+    handle(SIGTERM, on_stop);
+    handle(SIGHUP, on_stop);
+    handle(SIGQUIT, on_stop);
+    handle(SIGTSTP, on_suspend);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) handle(sig, on_crash, SA_RESETHAND);
+}
+
+void enter_modes() {
+    terminal_put(modes_on);
+    if (term.shape_cursor) terminal_put(cursor_underline);
+}
+
+void leave_modes() {
+    terminal_put(modes_off);
+    if (term.shape_cursor) terminal_put(cursor_shape_reset);
+}
+
+void leave_screen() {
+    if (!term.started) return;
+    leave_modes();
+    endwin();
 }
 
 void restore_at_exit() {
-    if (term.started && !isendwin()) endwin();
+    if (term.started && !isendwin()) leave_screen();
+}
+
+void prepare_crash_restore() {
+    char* out = term.crash_restore;
+    const std::size_t size = sizeof term.crash_restore;
+    std::size_t used = 0;
+    auto append = [&](const char* s) {
+        const std::size_t n = std::strlen(s);
+        if (used + n < size) {
+            std::memcpy(out + used, s, n);
+            used += n;
+        }
+    };
+    char cap[128];
+    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+        terminfo_string(name, cap, sizeof cap);
+        append(cap);
+    }
+    append(modes_off);
+    if (term.shape_cursor) append(cursor_shape_reset);
+    term.crash_restore_length = used;
 }
 
 std::uint8_t classify(bool& blink_is_bright) {
     const char* term_name = std::getenv("TERM");
     blink_is_bright = term_name != nullptr && std::strcmp(term_name, "linux") == 0;
+    const TerminfoColours t = query_terminfo_colours();
+    if (!t.found) {
+        if (term_name == nullptr || term_name[0] == '\0') {
+            std::fprintf(stderr, "%s: TERM is not set: cannot use this terminal\n",
+                         program_invocation_short_name);
+        } else {
+            std::fprintf(stderr, "%s: unknown terminal type '%s' (TERM)\n",
+                         program_invocation_short_name, term_name);
+        }
+        std::exit(1);
+    }
     const char* no_colour = std::getenv("NO_COLOR");
     if (no_colour != nullptr && no_colour[0] != '\0') return 1;
-    const TerminfoColours t = query_terminfo_colours();
     if (t.colours >= 16 && t.pairs >= 256) return 3;
     if (t.colours >= 8 && t.pairs >= 64) return 2;
     return 1;
@@ -126,17 +215,20 @@ void init_colours() {
 
 void start_terminal() {
     if (term.started) return;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fprintf(stderr, "pellix: needs a terminal on standard input and output\n");
+    term.input = isatty(STDIN_FILENO) ? stdin : std::fopen("/dev/tty", "r");
+    if (term.input == nullptr || !isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "%s: needs a terminal\n", program_invocation_short_name);
         std::exit(1);
     }
+    term.have_saved_modes = ::tcgetattr(fileno(term.input), &term.saved_modes) == 0;
     const char* delay = std::getenv("ESCDELAY");
     term.escape_delay = delay != nullptr ? std::atoi(delay) : escape_delay_ms;
     if (term.escape_delay <= 0) term.escape_delay = escape_delay_ms;
-    term.screen = newterm(nullptr, stdout, stdin);
+    term.screen = newterm(nullptr, stdout, term.input);
     if (term.screen == nullptr) {
         const char* name = std::getenv("TERM");
-        std::fprintf(stderr, "pellix: cannot use the terminal '%s'\n", name ? name : "");
+        std::fprintf(stderr, "%s: cannot use the terminal '%s'\n", program_invocation_short_name,
+                     name ? name : "");
         std::exit(1);
     }
     term.started = true;
@@ -151,7 +243,74 @@ void start_terminal() {
     leaveok(stdscr, FALSE);
     init_colours();
     learn_key_codes();
+    // Terminals that can shape the cursor get the PC's underline; tmux passes
+    // the request on to the terminal it runs in.
+    char ss[64];
+    terminfo_string("Ss", ss, sizeof ss);
+    term.shape_cursor = ss[0] != '\0' || std::getenv("TMUX") != nullptr;
+    prepare_crash_restore();
+    enter_modes();
     term.shown_valid = false;
+}
+
+// The glyph of a cell, or a stand-in the terminal can show in its locale.
+void glyph_of(std::uint8_t code, cchar_t& out, attr_t attrs, short pair) {
+    wchar_t text[2] = {L' ', L'\0'};
+    const char32_t u = cp437_glyphs[code];
+    if (code == 0) {
+        setcchar(&out, text, attrs, pair, nullptr);
+        return;
+    }
+    if (term.utf8) {
+        text[0] = static_cast<wchar_t>(u);
+        setcchar(&out, text, attrs, pair, nullptr);
+        return;
+    }
+    const cchar_t* line = nullptr;
+    switch (line_glyph_for(code)) {
+        case LineGlyph::hline: line = WACS_HLINE; break;
+        case LineGlyph::vline: line = WACS_VLINE; break;
+        case LineGlyph::ulcorner: line = WACS_ULCORNER; break;
+        case LineGlyph::urcorner: line = WACS_URCORNER; break;
+        case LineGlyph::llcorner: line = WACS_LLCORNER; break;
+        case LineGlyph::lrcorner: line = WACS_LRCORNER; break;
+        case LineGlyph::ltee: line = WACS_LTEE; break;
+        case LineGlyph::rtee: line = WACS_RTEE; break;
+        case LineGlyph::ttee: line = WACS_TTEE; break;
+        case LineGlyph::btee: line = WACS_BTEE; break;
+        case LineGlyph::plus: line = WACS_PLUS; break;
+        case LineGlyph::board: line = WACS_BOARD; break;
+        case LineGlyph::ckboard: line = WACS_CKBOARD; break;
+        case LineGlyph::block: line = WACS_BLOCK; break;
+        case LineGlyph::uarrow: line = WACS_UARROW; break;
+        case LineGlyph::darrow: line = WACS_DARROW; break;
+        case LineGlyph::larrow: line = WACS_LARROW; break;
+        case LineGlyph::rarrow: line = WACS_RARROW; break;
+        case LineGlyph::degree: line = WACS_DEGREE; break;
+        case LineGlyph::plminus: line = WACS_PLMINUS; break;
+        case LineGlyph::lequal: line = WACS_LEQUAL; break;
+        case LineGlyph::gequal: line = WACS_GEQUAL; break;
+        case LineGlyph::pi: line = WACS_PI; break;
+        case LineGlyph::sterling: line = WACS_STERLING; break;
+        case LineGlyph::bullet: line = WACS_BULLET; break;
+        case LineGlyph::diamond: line = WACS_DIAMOND; break;
+        case LineGlyph::none: break;
+    }
+    if (line != nullptr) {
+        out = *line;
+        wchar_t wch[CCHARW_MAX];
+        attr_t line_attrs = 0;
+        short unused_pair = 0;
+        getcchar(line, wch, &line_attrs, &unused_pair, nullptr);
+        setcchar(&out, wch, attrs | (line_attrs & A_ALTCHARSET), pair, nullptr);
+        return;
+    }
+    // A character the locale can encode is shown as it is, otherwise ASCII.
+    char mb[MB_LEN_MAX];
+    text[0] = u < 0x80 || std::wctomb(mb, static_cast<wchar_t>(u)) <= 0
+                  ? static_cast<wchar_t>(ascii_glyph_for(code))
+                  : static_cast<wchar_t>(u);
+    setcchar(&out, text, attrs, pair, nullptr);
 }
 
 cchar_t cell_char(const Cell& cell, bool bright_backgrounds) {
@@ -161,47 +320,98 @@ cchar_t cell_char(const Cell& cell, bool bright_backgrounds) {
     if (look.blink) attrs |= A_BLINK;
     if (look.reverse) attrs |= A_REVERSE;
     if (look.underline) attrs |= A_UNDERLINE;
-    wchar_t text[2] = {L' ', L'\0'};
-    if (!look.invisible && cell.ch != 0) {
-        const char32_t u = cp437_glyphs[cell.ch];
-        if (term.utf8) {
-            text[0] = static_cast<wchar_t>(u);
-        } else {
-            text[0] = u < 0x7F && u >= 0x20 ? static_cast<wchar_t>(u) : L'?';
-        }
-    }
     cchar_t out;
-    setcchar(&out, text, attrs, look.pair, nullptr);
+    glyph_of(look.invisible ? 0 : cell.ch, out, attrs, look.pair);
     return out;
+}
+
+void show_notice() {
+    erase();
+    char line[96];
+    std::snprintf(line, sizeof line, "This window is %d x %d.", COLS, LINES);
+    mvaddnstr(0, 0, "Please make the window at least 80 columns by 24 rows.", COLS);
+    if (LINES > 1) mvaddnstr(1, 0, line, COLS);
+    if (term.cursor_state != 0) {
+        curs_set(0);
+        term.cursor_state = 0;
+    }
+    refresh();
 }
 
 void show(const Console& c) {
     start_terminal();
+    term.console = &c;
+    if (LINES != term.layout_lines || COLS != term.layout_cols) {
+        term.layout_lines = LINES;
+        term.layout_cols = COLS;
+        term.fits = COLS >= screen_columns && LINES >= smallest_rows;
+        term.first_row = LINES >= screen_rows ? 1 : 2;
+        term.shown_valid = false;
+        clear();
+    }
+    if (!term.fits) {
+        term.shown_valid = false;
+        show_notice();
+        return;
+    }
     const bool all = !term.shown_valid || term.shown_bright != c.bright_backgrounds;
-    const int rows = LINES < screen_rows ? LINES : screen_rows;
-    const int cols = COLS < screen_columns ? COLS : screen_columns;
-    for (int row = 0; row < rows; ++row) {
-        for (int col = 0; col < cols; ++col) {
-            const Cell& cell = c.cells[row * screen_columns + col];
-            Cell& old = term.shown[row * screen_columns + col];
+    bool changed = all;
+    for (int row = term.first_row; row <= screen_rows; ++row) {
+        for (int col = 1; col <= screen_columns; ++col) {
+            const int index = (row - 1) * screen_columns + (col - 1);
+            const Cell& cell = c.cells[index];
+            Cell& old = term.shown[index];
             if (!all && old == cell) continue;
-            // The bottom-right cell of a terminal cannot always be written
-            // without scrolling; ncurses handles it through mvadd_wch's insert.
             const cchar_t ch = cell_char(cell, c.bright_backgrounds);
-            mvadd_wch(row, col, &ch);
+            mvadd_wch(row - term.first_row, col - 1, &ch);
             old = cell;
+            changed = true;
         }
     }
     term.shown_valid = true;
     term.shown_bright = c.bright_backgrounds;
-    const int visible = cursor_visible(c) ? 1 : 0;
+    const int visible = cursor_visible(c) && c.cursor_row >= term.first_row ? 1 : 0;
+    const int at = visible ? (c.cursor_row - term.first_row) * screen_columns + c.cursor_col - 1 : -1;
+    if (!changed && visible == term.cursor_state && at == term.cursor_at) return;
     if (visible != term.cursor_state) {
         curs_set(visible);
         term.cursor_state = visible;
     }
-    if (visible) move(c.cursor_row - 1, c.cursor_col - 1);
+    term.cursor_at = at;
+    if (visible) move(c.cursor_row - term.first_row, c.cursor_col - 1);
     refresh();
 }
+
+void repaint_all() {
+    clearok(curscr, TRUE);
+    term.shown_valid = false;
+    term.layout_lines = -1;
+    if (term.console != nullptr) show(*term.console);
+}
+
+// Ctrl-Z, or a stop request from outside: give the terminal back, stop, and
+// take it again when continued.
+void suspend() {
+    suspend_signal = 0;
+    leave_screen();
+    handle(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);
+    handle(SIGTSTP, on_suspend);
+    refresh();  // the first update after endwin restores the program's modes
+    enter_modes();
+    repaint_all();
+}
+
+// The window changed size while no key was read (during a timed message).
+void check_resize() {
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0) return;
+    if (ws.ws_row == LINES && ws.ws_col == COLS) return;
+    resize_term(ws.ws_row, ws.ws_col);
+    repaint_all();
+}
+
+[[noreturn]] void end_without_terminal();
 
 void push_key(const PcKey& key) {
     if (term.pending_count + 2 > static_cast<int>(sizeof term.pending)) return;
@@ -224,6 +434,7 @@ bool pump(int wait_ms) {
             return true;
         }
         if (stop_signal) return false;
+        if (suspend_signal) suspend();
         const bool in_sequence = !decoder_idle(term.decoder);
         // Bytes of a sequence that ncurses did not know are already buffered.
         const bool after_escape = term.decoder.state == KeyDecoder::State::escape;
@@ -236,13 +447,13 @@ bool pump(int wait_ms) {
                 handle_result(decode_timeout(term.decoder));
                 continue;
             }
-            if (wait_ms >= 0 || errno == EINTR) return true;
+            if (errno == EINTR) continue;  // a signal: look at the flags again
+            if (wait_ms >= 0) return true;
             return false;  // a blocking read failed: the terminal is gone
         }
         if (got == KEY_CODE_YES) {
             if (ch == KEY_RESIZE) {
-                clear();
-                term.shown_valid = false;
+                repaint_all();
                 continue;
             }
             const int index = static_cast<int>(ch) - KEY_MIN;
@@ -255,6 +466,10 @@ bool pump(int wait_ms) {
             }
             continue;
         }
+        if (ch == ctrl_z && decoder_idle(term.decoder)) {
+            suspend();
+            continue;
+        }
         DecodeResult r = decode_char(term.decoder, static_cast<char32_t>(ch));
         handle_result(r);
         if (r.refeed) handle_result(decode_char(term.decoder, static_cast<char32_t>(ch)));
@@ -264,10 +479,15 @@ bool pump(int wait_ms) {
 
 // The input is gone (hang-up, end of input) or a stop signal came: restore
 // the terminal, unless it has hung up, and end.
-[[noreturn]] void end_without_terminal() {
+void end_without_terminal() {
     const int sig = stop_signal;
-    if (sig == SIGHUP) std::_Exit(128 + sig);  // nothing may be written to it
-    if (term.started) endwin();
+    if (sig == SIGHUP) {
+        // Nothing may be written to a terminal that hung up; its modes are
+        // still put back, for whoever holds it next.
+        if (term.have_saved_modes) ::tcsetattr(fileno(term.input), TCSANOW, &term.saved_modes);
+        std::_Exit(128 + sig);
+    }
+    leave_screen();
     term.started = false;
     std::exit(sig != 0 ? 128 + sig : 1);
 }
@@ -277,23 +497,11 @@ bool pump(int wait_ms) {
 void print_console_lines(const Console& c) {
     for (int row = 1; row < c.cursor_row; ++row) {
         int last = screen_columns;
-        while (last > 0 && c.cells[(row - 1) * screen_columns + last - 1].ch == ' ')
-            --last;
+        while (last > 0 && c.cells[(row - 1) * screen_columns + last - 1].ch == ' ') --last;
         for (int col = 1; col <= last; ++col) {
-            const char32_t u = cp437_glyphs[c.cells[(row - 1) * screen_columns + col - 1].ch];
-            char buf[8];
-            int n = 0;
-            if (u < 0x80) {
-                buf[n++] = static_cast<char>(u == 0 ? ' ' : u);
-            } else if (u < 0x800) {
-                buf[n++] = static_cast<char>(0xC0 | (u >> 6));
-                buf[n++] = static_cast<char>(0x80 | (u & 0x3F));
-            } else {
-                buf[n++] = static_cast<char>(0xE0 | (u >> 12));
-                buf[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-                buf[n++] = static_cast<char>(0x80 | (u & 0x3F));
-            }
-            std::fwrite(buf, 1, static_cast<std::size_t>(n), stdout);
+            char buf[4];
+            const std::size_t n = encode_utf8(cp437_glyphs[c.cells[(row - 1) * screen_columns + col - 1].ch], buf);
+            std::fwrite(buf, 1, n, stdout);
         }
         std::fputc('\n', stdout);
     }
@@ -314,12 +522,10 @@ PlatformDisplay platform_open() {
     return term.display;
 }
 
-void platform_show(const Console& c) {
-    show(c);
-}
+void platform_show(const Console& c) { show(c); }
 
 bool platform_key_waiting() {
-    if (term.pending_count == 0 && term.started) pump(0);
+    if (term.pending_count == 0 && term.started && !pump(0)) end_without_terminal();
     return term.pending_count > 0;
 }
 
@@ -343,22 +549,25 @@ void platform_flush_keys() {
     if (term.started) flushinp();
 }
 
-bool platform_break_noted() {
-    return term.break_noted;
-}
+bool platform_break_noted() { return term.break_noted; }
 
 void platform_bell() {
     if (term.started) beep();
 }
 
 void platform_delay(std::uint16_t ms) {
-    napms(ms);
+    // Typed keys stay queued; a resize or a stop request is still seen.
+    for (int left = ms; left > 0; left -= delay_step_ms) {
+        napms(left < delay_step_ms ? left : delay_step_ms);
+        if (stop_signal) end_without_terminal();
+        if (term.started) check_resize();
+    }
 }
 
 void platform_exit(const Console& c, int exit_code) {
     if (term.started) {
         show(c);
-        endwin();
+        leave_screen();
         delscreen(term.screen);
         term.started = false;
     } else {

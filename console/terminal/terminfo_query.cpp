@@ -4,6 +4,8 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace pellix {
 
 TerminfoColours query_terminfo_colours() {
@@ -17,5 +19,16 @@ TerminfoColours query_terminfo_colours() {
     cur_term = nullptr;
     return result;
 }
+
+void terminfo_string(const char* capability, char* out, std::size_t size) {
+    if (size == 0) return;
+    out[0] = '\0';
+    const char* value = tigetstr(capability);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return;
+    std::strncpy(out, value, size - 1);
+    out[size - 1] = '\0';
+}
+
+void terminal_put(const char* control) { putp(control); }
 
 }  // namespace pellix
