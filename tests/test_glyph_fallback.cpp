@@ -22,10 +22,12 @@ TEST(GlyphFallback, LinesUseTheTerminalsLineSet) {
         LineGlyph glyph;
         char ascii;
     } const cases[] = {
-        {0xC4, LineGlyph::hline, '-'},    {0xCD, LineGlyph::hline, '-'},   {0xB3, LineGlyph::vline, '|'},
-        {0xBA, LineGlyph::vline, '|'},    {0xC9, LineGlyph::ulcorner, '+'}, {0xD9, LineGlyph::lrcorner, '+'},
-        {0xCE, LineGlyph::plus, '+'},     {0xB2, LineGlyph::ckboard, '#'}, {0xDB, LineGlyph::block, '#'},
-        {0x18, LineGlyph::uarrow, '^'},   {0x19, LineGlyph::darrow, 'v'},  {'a', LineGlyph::none, 'a'},
+        {0xC4, LineGlyph::hline, '-'},    {0xCD, LineGlyph::hline, '-'},
+        {0xB3, LineGlyph::vline, '|'},    {0xBA, LineGlyph::vline, '|'},
+        {0xC9, LineGlyph::ulcorner, '+'}, {0xD9, LineGlyph::lrcorner, '+'},
+        {0xCE, LineGlyph::plus, '+'},     {0xB2, LineGlyph::ckboard, '#'},
+        {0xDB, LineGlyph::block, '#'},    {0x18, LineGlyph::uarrow, '^'},
+        {0x19, LineGlyph::darrow, 'v'},   {'a', LineGlyph::none, 'a'},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(line_glyph_for(c.code), c.glyph) << int(c.code);

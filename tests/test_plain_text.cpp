@@ -16,7 +16,8 @@ std::string plain_text_of(const std::string& source_text) {
     EXPECT_TRUE(compile_text(source_text, 0, 0, 0, *image, diagnostics)) << source_text;
     std::string out;
     write_plain_text(
-        *image, [](const char* b, std::size_t n, void* s) { static_cast<std::string*>(s)->append(b, n); },
+        *image,
+        [](const char* b, std::size_t n, void* s) { static_cast<std::string*>(s)->append(b, n); },
         &out);
     return out;
 }
@@ -32,7 +33,8 @@ TEST(PlainText, TheBodyAsUtf8) {
         {"tabs as eight blanks", "a\tb\n", "a        b\n"},
         {"links and styles left out", "1{link 40} Go {b}now{/b}\n", "1 Go now\n"},
         {"digits behind a style code stay", "x{byte 15}{b}12\n", "x12\n"},
-        {"box drawing", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n"},
+        {"box drawing", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n",
+         "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n"},
         {"control glyphs", "{byte 1}{byte 24}\n", "\xe2\x98\xba\xe2\x86\x91\n"},
         {"no final line end", "a\nb", "a\nb"},
         {"empty", "", ""},

@@ -6,7 +6,15 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh --bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLIX_BENCH=ON -DPELLIX_TESTS=OFF >/dev/null
 cmake --build build-bench
-echo "== manual-viewer in an 80x25 pseudo-terminal (xterm-256color)"
-build-bench/bench/pty-bench build-bench/manual-viewer "${REPEATS:-10}"
+command -v less >/dev/null 2>&1 || { apt-get install -y -qq less >/dev/null 2>&1 || true; }
+text=$(mktemp)
+build-bench/manual-viewer >"$text"  # the manual's text, for less
+echo "== manual-viewer beside less in an 80x25 pseudo-terminal (xterm-256color)"
+if command -v less >/dev/null 2>&1; then
+    build-bench/bench/pty-bench build-bench/manual-viewer "$text" "${REPEATS:-15}"
+else
+    build-bench/bench/pty-bench build-bench/manual-viewer "" "${REPEATS:-15}"
+fi
+rm -f "$text"
 echo "== engine, headless"
 build-bench/bench/engine-bench

@@ -19,9 +19,9 @@ namespace {
 constexpr int cell_width = 9, cell_height = 18;
 
 // The PC text palette as a VGA shows it.
-constexpr const char* palette[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
-                                     "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
-                                     "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+constexpr const char* palette[16] = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
 
 std::string escaped_glyph(std::uint8_t ch) {
     switch (ch) {
@@ -36,19 +36,24 @@ std::string escaped_glyph(std::uint8_t ch) {
 }
 
 std::string svg_of(const pellix::Console& c) {
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                      std::to_string(80 * cell_width) + "\" height=\"" + std::to_string(25 * cell_height) +
-                      "\" font-family=\"DejaVu Sans Mono, Consolas, monospace\" font-size=\"15\">\n";
+    std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(80 * cell_width) +
+        "\" height=\"" + std::to_string(25 * cell_height) +
+        "\" font-family=\"DejaVu Sans Mono, Consolas, monospace\" font-size=\"15\">\n";
     for (int row = 1; row <= 25; ++row) {
         const int y = (row - 1) * cell_height;
         // Backgrounds in runs of one colour, then text in runs of one colour.
         for (int col = 1; col <= 80;) {
-            const int bg = (pellix::cell_at(c, col, row).attr >> 4) & (c.bright_backgrounds ? 0x0F : 0x07);
+            const int bg =
+                (pellix::cell_at(c, col, row).attr >> 4) & (c.bright_backgrounds ? 0x0F : 0x07);
             int end = col;
-            while (end <= 80 && ((pellix::cell_at(c, end, row).attr >> 4) & (c.bright_backgrounds ? 0x0F : 0x07)) == bg) ++end;
-            svg += "<rect x=\"" + std::to_string((col - 1) * cell_width) + "\" y=\"" + std::to_string(y) +
-                   "\" width=\"" + std::to_string((end - col) * cell_width) + "\" height=\"" +
-                   std::to_string(cell_height) + "\" fill=\"" + palette[bg] + "\"/>\n";
+            while (end <= 80 && ((pellix::cell_at(c, end, row).attr >> 4) &
+                                 (c.bright_backgrounds ? 0x0F : 0x07)) == bg)
+                ++end;
+            svg += "<rect x=\"" + std::to_string((col - 1) * cell_width) + "\" y=\"" +
+                   std::to_string(y) + "\" width=\"" + std::to_string((end - col) * cell_width) +
+                   "\" height=\"" + std::to_string(cell_height) + "\" fill=\"" + palette[bg] +
+                   "\"/>\n";
             col = end;
         }
         for (int col = 1; col <= 80;) {
@@ -66,7 +71,8 @@ std::string svg_of(const pellix::Console& c) {
                 svg += "<text x=\"" + std::to_string((col - 1) * cell_width) + "\" y=\"" +
                        std::to_string(y + cell_height - 5) + "\" fill=\"" + palette[fg] +
                        "\" textLength=\"" + std::to_string((end - col) * cell_width) +
-                       "\" lengthAdjust=\"spacingAndGlyphs\" xml:space=\"preserve\">" + text + "</text>\n";
+                       "\" lengthAdjust=\"spacingAndGlyphs\" xml:space=\"preserve\">" + text +
+                       "</text>\n";
             }
             col = end;
         }
@@ -82,7 +88,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
-    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string source((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     auto image = std::make_unique<pellix::DocumentImage>();
     std::vector<pellix::SourceDiagnostic> diagnostics;
     if (!pellix::compile_source(source, *image, diagnostics)) {

@@ -21,13 +21,15 @@ void write_plain_text(const DocumentImage& image, void (*emit)(const char*, std:
         const std::uint8_t b = text_at(image, p);
         if (b == link_marker) {
             // Hidden on the screen: the marker and the digits right behind it.
-            while (is_digit(text_at(image, p + 1))) ++p;
+            while (is_digit(text_at(image, p + 1)))
+                ++p;
         } else if (is_style_code(b)) {
             continue;
         } else if (b == byte_cr) {
             out[used++] = '\n';
         } else if (b == byte_tab) {
-            for (int i = 0; i < 8; ++i) out[used++] = ' ';
+            for (int i = 0; i < 8; ++i)
+                out[used++] = ' ';
         } else {
             used += encode_utf8(cp437_glyphs[b], out + used);
         }

@@ -56,6 +56,8 @@ LineGlyph line_glyph_for(std::uint8_t code) {
     return LineGlyph::none;
 }
 
-char ascii_glyph_for(std::uint8_t code) { return ascii_glyphs[code]; }
+char ascii_glyph_for(std::uint8_t code) {
+    return ascii_glyphs[code];
+}
 
 }  // namespace pellix

@@ -52,6 +52,9 @@ struct Terminal {
     bool utf8 = true;
     bool blink_is_bright = false;
     bool shape_cursor = false;
+    // Cells use pairs 1..256, leaving pair 0 as the terminal's own colours:
+    // ncurses ends every update in pair 0, and that is then cheap to send.
+    int pair_offset = 0;
     // What the terminal shows now, to send only what changed.
     Cell shown[screen_cells];
     bool shown_valid = false;
@@ -85,9 +88,15 @@ volatile std::sig_atomic_t interrupt_signal = 0;
 volatile std::sig_atomic_t stop_signal = 0;
 volatile std::sig_atomic_t suspend_signal = 0;
 
-void on_interrupt(int) { interrupt_signal = 1; }
-void on_stop(int sig) { stop_signal = sig; }
-void on_suspend(int) { suspend_signal = 1; }
+void on_interrupt(int) {
+    interrupt_signal = 1;
+}
+void on_stop(int sig) {
+    stop_signal = sig;
+}
+void on_suspend(int) {
+    suspend_signal = 1;
+}
 
 void on_crash(int sig) {
     if (term.started) {
@@ -113,7 +122,8 @@ void install_handlers() {
     handle(SIGHUP, on_stop);
     handle(SIGQUIT, on_stop);
     handle(SIGTSTP, on_suspend);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) handle(sig, on_crash, SA_RESETHAND);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        handle(sig, on_crash, SA_RESETHAND);
 }
 
 void enter_modes() {
@@ -181,9 +191,15 @@ std::uint8_t classify(bool& blink_is_bright) {
 void learn_key_codes() {
     // Whatever ncurses decodes for us is named by its terminfo string; read that
     // string with our own decoder so that no terminal's numbering is assumed.
+    // Codes past KEY_MAX are the terminal's extended keys, numbered on from there.
+    int misses = 0;
     for (int code = KEY_MIN; code < KEY_MIN + Terminal::key_map_size; ++code) {
         const char* bytes = keybound(code, 0);
-        if (bytes == nullptr) continue;
+        if (bytes == nullptr) {
+            if (code > KEY_MAX && ++misses > 16) break;
+            continue;
+        }
+        misses = 0;
         PcKey key;
         if (decode_whole(bytes, key)) {
             term.key_map[code - KEY_MIN] = key;
@@ -197,10 +213,11 @@ void init_colours() {
     if (term.kind == 1) return;
     start_color();
     if (term.kind == 3) {
+        if (COLOR_PAIRS > 256 && use_default_colors() == OK) term.pair_offset = 1;
         for (int fg = 0; fg < 16; ++fg) {
             for (int bg = 0; bg < 16; ++bg) {
-                const short pair = pair_for_16(fg, bg);
-                if (pair != 0) init_pair(pair, curses_colour[fg], curses_colour[bg]);
+                const int pair = pair_for_16(fg, bg) + term.pair_offset;
+                if (pair != 0) init_extended_pair(pair, curses_colour[fg], curses_colour[bg]);
             }
         }
         return;
@@ -241,6 +258,7 @@ void start_terminal() {
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     leaveok(stdscr, FALSE);
+    typeahead(-1);  // every update is sent whole; keys wait their turn
     init_colours();
     learn_key_codes();
     // Terminals that can shape the cursor get the PC's underline; tmux passes
@@ -254,16 +272,16 @@ void start_terminal() {
 }
 
 // The glyph of a cell, or a stand-in the terminal can show in its locale.
-void glyph_of(std::uint8_t code, cchar_t& out, attr_t attrs, short pair) {
+void glyph_of(std::uint8_t code, cchar_t& out, attr_t attrs, int pair) {
     wchar_t text[2] = {L' ', L'\0'};
     const char32_t u = cp437_glyphs[code];
     if (code == 0) {
-        setcchar(&out, text, attrs, pair, nullptr);
+        setcchar(&out, text, attrs, 0, &pair);
         return;
     }
     if (term.utf8) {
         text[0] = static_cast<wchar_t>(u);
-        setcchar(&out, text, attrs, pair, nullptr);
+        setcchar(&out, text, attrs, 0, &pair);
         return;
     }
     const cchar_t* line = nullptr;
@@ -302,7 +320,7 @@ void glyph_of(std::uint8_t code, cchar_t& out, attr_t attrs, short pair) {
         attr_t line_attrs = 0;
         short unused_pair = 0;
         getcchar(line, wch, &line_attrs, &unused_pair, nullptr);
-        setcchar(&out, wch, attrs | (line_attrs & A_ALTCHARSET), pair, nullptr);
+        setcchar(&out, wch, attrs | (line_attrs & A_ALTCHARSET), 0, &pair);
         return;
     }
     // A character the locale can encode is shown as it is, otherwise ASCII.
@@ -310,7 +328,7 @@ void glyph_of(std::uint8_t code, cchar_t& out, attr_t attrs, short pair) {
     text[0] = u < 0x80 || std::wctomb(mb, static_cast<wchar_t>(u)) <= 0
                   ? static_cast<wchar_t>(ascii_glyph_for(code))
                   : static_cast<wchar_t>(u);
-    setcchar(&out, text, attrs, pair, nullptr);
+    setcchar(&out, text, attrs, 0, &pair);
 }
 
 cchar_t cell_char(const Cell& cell, bool bright_backgrounds) {
@@ -321,7 +339,8 @@ cchar_t cell_char(const Cell& cell, bool bright_backgrounds) {
     if (look.reverse) attrs |= A_REVERSE;
     if (look.underline) attrs |= A_UNDERLINE;
     cchar_t out;
-    glyph_of(look.invisible ? 0 : cell.ch, out, attrs, look.pair);
+    const int pair = term.kind == 3 ? look.pair + term.pair_offset : look.pair;
+    glyph_of(look.invisible ? 0 : cell.ch, out, attrs, pair);
     return out;
 }
 
@@ -371,7 +390,8 @@ void show(const Console& c) {
     term.shown_valid = true;
     term.shown_bright = c.bright_backgrounds;
     const int visible = cursor_visible(c) && c.cursor_row >= term.first_row ? 1 : 0;
-    const int at = visible ? (c.cursor_row - term.first_row) * screen_columns + c.cursor_col - 1 : -1;
+    const int at =
+        visible ? (c.cursor_row - term.first_row) * screen_columns + c.cursor_col - 1 : -1;
     if (!changed && visible == term.cursor_state && at == term.cursor_at) return;
     if (visible != term.cursor_state) {
         curs_set(visible);
@@ -497,10 +517,12 @@ void end_without_terminal() {
 void print_console_lines(const Console& c) {
     for (int row = 1; row < c.cursor_row; ++row) {
         int last = screen_columns;
-        while (last > 0 && c.cells[(row - 1) * screen_columns + last - 1].ch == ' ') --last;
+        while (last > 0 && c.cells[(row - 1) * screen_columns + last - 1].ch == ' ')
+            --last;
         for (int col = 1; col <= last; ++col) {
             char buf[4];
-            const std::size_t n = encode_utf8(cp437_glyphs[c.cells[(row - 1) * screen_columns + col - 1].ch], buf);
+            const std::size_t n =
+                encode_utf8(cp437_glyphs[c.cells[(row - 1) * screen_columns + col - 1].ch], buf);
             std::fwrite(buf, 1, n, stdout);
         }
         std::fputc('\n', stdout);
@@ -511,7 +533,7 @@ void print_console_lines(const Console& c) {
 }  // namespace
 
 PlatformDisplay platform_open() {
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");  // only the character set matters here
     term.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     install_handlers();
     term.kind = classify(term.blink_is_bright);
@@ -522,7 +544,9 @@ PlatformDisplay platform_open() {
     return term.display;
 }
 
-void platform_show(const Console& c) { show(c); }
+void platform_show(const Console& c) {
+    show(c);
+}
 
 bool platform_key_waiting() {
     if (term.pending_count == 0 && term.started && !pump(0)) end_without_terminal();
@@ -549,7 +573,9 @@ void platform_flush_keys() {
     if (term.started) flushinp();
 }
 
-bool platform_break_noted() { return term.break_noted; }
+bool platform_break_noted() {
+    return term.break_noted;
+}
 
 void platform_bell() {
     if (term.started) beep();

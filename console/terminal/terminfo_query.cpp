@@ -29,6 +29,8 @@ void terminfo_string(const char* capability, char* out, std::size_t size) {
     out[size - 1] = '\0';
 }
 
-void terminal_put(const char* control) { putp(control); }
+void terminal_put(const char* control) {
+    putp(control);
+}
 
 }  // namespace pellix
