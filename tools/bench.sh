@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the benchmarks (release) and runs them: the real viewer in a
-# pseudo-terminal, then the engine's micro-benchmarks.
+# pseudo-terminal, the engine's micro-benchmarks, then the two ways to make a
+# viewer program.
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --bench
@@ -10,3 +11,5 @@ echo "== manual-viewer in an 80x25 pseudo-terminal (xterm-256color)"
 build-bench/bench/pty-bench build-bench/manual-viewer "${REPEATS:-10}"
 echo "== engine, headless"
 build-bench/bench/engine-bench
+echo "== making a viewer of a 10,000-byte document"
+bench/make_viewer_bench.sh build-bench "${REPEATS:-10}"
