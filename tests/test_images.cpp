@@ -135,7 +135,7 @@ TEST(ImageSource, RefusesWhatBreaksTheImage) {
         const char* message_part;
     } const cases[] = {
         {"too long", std::string(10001, 'x'), 1, "at most 10000"},
-        {"too many line ends", std::string(6999, '\n'), 1, "line ends"},
+        {"too many line ends", std::string(6999, '\n'), 6999, "line ends"},
         {"wide line", "ok\n" + std::string(81, 'x') + "\n", 2, "81 columns"},
         {"wide by tabs", "\t\t\t\t\t\t\t\t\t\tx\n", 1, "81 columns"},
         {"no code page 437 byte", "ok\nsnow \xe2\x98\x83\n", 2, "no code page 437 byte"},

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the benchmarks (release) and runs them: the real viewer in a
-# pseudo-terminal, then the engine's micro-benchmarks.
+# pseudo-terminal, the engine's micro-benchmarks, then the two ways to make a
+# viewer program.
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --bench
@@ -18,3 +19,5 @@ fi
 rm -f "$text"
 echo "== engine, headless"
 build-bench/bench/engine-bench
+echo "== making a viewer of a 10,000-byte document"
+bench/make_viewer_bench.sh build-bench "${REPEATS:-10}"

@@ -1,7 +1,9 @@
 #include "tools/image_source.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "console/cp437.h"
@@ -13,40 +15,104 @@ namespace {
 
 constexpr int max_line_columns = 80;
 
-struct Reader {
-    std::string_view text;
-    std::size_t pos = 0;
-    int line = 1;
-    int column = 1;
-    std::vector<SourceDiagnostic>& diagnostics;
+enum class TitleRequest : std::uint8_t { unspecified, yes, no };
 
-    void error(int l, int c, std::string message) {
-        diagnostics.push_back(SourceDiagnostic{l, c, std::move(message)});
-    }
-};
+bool is_title_letter(char ch) {
+    return ch == '#' || ch == 'p' || ch == 'f';
+}
 
-// Decodes one UTF-8 character; an invalid sequence gives nullopt and skips a byte.
-std::optional<char32_t> decode_utf8(std::string_view s, std::size_t& pos) {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    int extra = b0 < 0x80             ? 0
-                : (b0 & 0xE0) == 0xC0 ? 1
-                : (b0 & 0xF0) == 0xE0 ? 2
-                : (b0 & 0xF8) == 0xF0 ? 3
-                                      : -1;
-    if (extra < 0 || pos + static_cast<std::size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
-        ++pos;
-        return std::nullopt;
-    }
-    char32_t u = extra == 0 ? b0 : (b0 & (0x3F >> extra));
-    for (int i = 1; i <= extra; ++i) {
-        const auto b = static_cast<unsigned char>(s[pos + static_cast<std::size_t>(i)]);
-        if ((b & 0xC0) != 0x80) {
-            ++pos;
-            return std::nullopt;
+const char* permission_words(char letter) {
+    return letter == 'f'   ? "printing to a printer or a file"
+           : letter == 'p' ? "printing to a printer"
+                           : "no printing";
+}
+
+// Index of the first byte that does not begin a well-formed UTF-8 character
+// (overlong forms and surrogates are not well-formed), or npos.
+std::size_t first_invalid_utf8(std::string_view s, std::size_t& invalid_count) {
+    std::size_t first = std::string_view::npos;
+    invalid_count = 0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        if (b0 < 0x80) {
+            ++i;
+            continue;
         }
-        u = (u << 6) | (b & 0x3F);
+        std::size_t extra = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            extra = 1;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            extra = 2;
+            if (b0 == 0xE0) low = 0xA0;
+            if (b0 == 0xED) high = 0x9F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            extra = 3;
+            if (b0 == 0xF0) low = 0x90;
+            if (b0 == 0xF4) high = 0x8F;
+        }
+        bool ok = extra > 0 && i + extra < s.size();
+        for (std::size_t k = 1; ok && k <= extra; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            ok = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
+        }
+        if (ok) {
+            i += extra + 1;
+        } else {
+            if (first == std::string_view::npos) first = i;
+            ++invalid_count;
+            ++i;
+        }
     }
-    pos += static_cast<std::size_t>(extra) + 1;
+    return first;
+}
+
+std::size_t error_count(const std::vector<SourceDiagnostic>& diagnostics) {
+    std::size_t n = 0;
+    for (const auto& d : diagnostics)
+        n += d.severity == Severity::error;
+    return n;
+}
+
+// Line and column (in characters) of byte index i, counting from `start`.
+SourcePosition position_of(std::string_view s, std::size_t i, SourcePosition start) {
+    SourcePosition p = start;
+    for (std::size_t k = 0; k < i && k < s.size(); ++k) {
+        if (s[k] == '\n') {
+            ++p.line;
+            p.column = 1;
+        } else if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) {
+            ++p.column;
+        }
+    }
+    return p;
+}
+
+// Reports a source that is not UTF-8 once, not at every foreign byte.
+bool check_utf8(std::string_view s, SourcePosition start,
+                std::vector<SourceDiagnostic>& diagnostics) {
+    std::size_t count = 0;
+    const std::size_t at = first_invalid_utf8(s, count);
+    if (at == std::string_view::npos) return true;
+    const SourcePosition p = position_of(s, at, start);
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "the source is not valid UTF-8 (byte 0x%02X here%s); save it as UTF-8",
+                  static_cast<unsigned>(static_cast<unsigned char>(s[at])),
+                  count > 1 ? (", and " + std::to_string(count - 1) + " more").c_str() : "");
+    diagnostics.push_back(diagnostic_at(p.line, p.column, message));
+    return false;
+}
+
+// Decodes one character of text already known to be valid UTF-8.
+char32_t decode_utf8(std::string_view s, std::size_t& pos) {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    const std::size_t extra = b0 < 0x80 ? 0 : b0 < 0xE0 ? 1 : b0 < 0xF0 ? 2 : 3;
+    char32_t u = extra == 0 ? b0 : (b0 & (0x3F >> extra));
+    for (std::size_t i = 1; i <= extra; ++i)
+        u = (u << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
+    pos += extra + 1;
     return u;
 }
 
@@ -70,17 +136,41 @@ std::optional<long> parse_number(std::string_view s) {
     return value;
 }
 
+bool all_digits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // Bytes whose glyphs would turn into line ends, tabs, link markers or style codes.
 bool has_meaning(int b) {
     return b == 9 || b == 13 || b == 15 || is_style_code(static_cast<std::uint8_t>(b));
 }
 
-struct Output {
-    std::string bytes;
-    std::vector<int> line_source;  // source line on which each document line starts
+struct Label {
+    std::size_t document_line = 0;  // line ends before it, so 0 is the first line
+    SourcePosition where;
 };
 
-void read_markup(Reader& r, Output& out, int line, int column) {
+struct Reader {
+    std::string_view text;
+    std::size_t pos = 0;
+    int line = 1;
+    int column = 1;
+    std::vector<SourceDiagnostic>& diagnostics;
+    CompiledText& out;
+    std::size_t line_ends = 0;
+    std::map<std::string, Label, std::less<>> labels;
+
+    void error(int l, int c, std::string message) {
+        diagnostics.push_back(diagnostic_at(l, c, std::move(message)));
+    }
+    void put(char b, int l, int c) {
+        out.text.push_back(b);
+        out.origin.push_back({l, c});
+        line_ends += b == '\r';
+    }
+};
+
+void read_markup(Reader& r, int line, int column) {
     const std::size_t close = r.text.find('}', r.pos);
     const std::size_t newline = r.text.find('\n', r.pos);
     if (close == std::string_view::npos || (newline != std::string_view::npos && newline < close)) {
@@ -89,7 +179,7 @@ void read_markup(Reader& r, Output& out, int line, int column) {
         return;
     }
     const std::string_view body = r.text.substr(r.pos, close - r.pos);
-    r.column += static_cast<int>(close - r.pos) + 1;
+    r.column += static_cast<int>(position_of(body, body.size(), {0, 0}).column) + 1;
     r.pos = close + 1;
     struct Style {
         std::string_view name;
@@ -99,7 +189,7 @@ void read_markup(Reader& r, Output& out, int line, int column) {
                                        {"/b", 5}, {"i", 16}, {"/i", 17}};
     for (const Style& s : styles) {
         if (body == s.name) {
-            out.bytes.push_back(s.byte);
+            r.put(s.byte, line, column);
             return;
         }
     }
@@ -107,85 +197,322 @@ void read_markup(Reader& r, Output& out, int line, int column) {
     const std::string_view word = body.substr(0, space);
     const std::string_view arg =
         space == std::string_view::npos ? std::string_view{} : body.substr(space + 1);
-    const auto n = parse_number(arg);
     if (word == "link") {
-        // Any run of digits: a target too large to exist is still a link.
-        if (arg.empty() || arg.find_first_not_of("0123456789") != std::string_view::npos) {
-            r.error(line, column, "link target must be a decimal line number: {link 12}");
+        if (all_digits(arg)) {
+            // Any run of digits: a target too large to exist is still a link.
+            r.out.links.push_back({r.out.text.size(), arg.size(), {}, true});
+            r.put(static_cast<char>(link_marker), line, column);
+            for (char d : arg)
+                r.put(d, line, column);
+        } else if (is_label_name(arg)) {
+            // Its digits are written once every label is known.
+            r.out.links.push_back({r.out.text.size(), 0, std::string(arg), false});
+            r.put(static_cast<char>(link_marker), line, column);
+        } else {
+            r.error(line, column,
+                    "link target must be a line number or a label: {link 12} or {link intro}");
+        }
+        return;
+    }
+    if (word == "label") {
+        if (!is_label_name(arg)) {
+            r.error(line, column,
+                    "label name must be a letter followed by letters, digits, '-', '_' or '.'");
             return;
         }
-        out.bytes.push_back(static_cast<char>(link_marker));
-        out.bytes.append(arg);
+        const auto [it, added] =
+            r.labels.try_emplace(std::string(arg), Label{r.line_ends, {line, column}});
+        if (!added) {
+            SourceDiagnostic d =
+                diagnostic_at(line, column, "label '" + std::string(arg) + "' is defined twice");
+            d.note_line = it->second.where.line;
+            d.note_column = it->second.where.column;
+            d.note = "the first definition of '" + std::string(arg) + "' is here";
+            r.diagnostics.push_back(std::move(d));
+        }
         return;
     }
     if (word == "byte") {
+        const auto n = parse_number(arg);
         if (!n || *n > 255) {
             r.error(line, column, "byte value must be 0..255: {byte 7} or {byte 0x07}");
             return;
         }
-        out.bytes.push_back(static_cast<char>(*n));
+        r.put(static_cast<char>(*n), line, column);
         return;
     }
     r.error(line, column, "unknown markup '{" + std::string(body) + "}'");
 }
 
-// Columns a document line takes on screen: TAB 8, hidden bytes none.
-int line_width(std::string_view line) {
-    int width = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const auto b = static_cast<std::uint8_t>(line[i]);
-        if (b == byte_tab) {
-            width += 8;
-        } else if (b == link_marker) {
-            while (i + 1 < line.size() && is_digit(static_cast<std::uint8_t>(line[i + 1])))
-                ++i;
-        } else if (!is_style_code(b)) {
-            ++width;
+void read_text(Reader& r) {
+    const std::string_view text = r.text;
+    while (r.pos < text.size()) {
+        const int line = r.line, column = r.column;
+        const char ch = text[r.pos];
+        if (ch == '\n' || (ch == '\r' && r.pos + 1 < text.size() && text[r.pos + 1] == '\n')) {
+            r.pos += ch == '\r' ? 2 : 1;
+            r.put('\r', line, column);
+            ++r.line;
+            r.column = 1;
+            continue;
+        }
+        if (ch == '{') {
+            ++r.pos;
+            ++r.column;
+            if (r.pos < text.size() && text[r.pos] == '{') {
+                ++r.pos;
+                ++r.column;
+                r.put('{', line, column);
+            } else {
+                read_markup(r, line, column);
+            }
+            continue;
+        }
+        if (ch == '\t') {
+            ++r.pos;
+            ++r.column;
+            r.put('\t', line, column);
+            continue;
+        }
+        const char32_t u = decode_utf8(text, r.pos);
+        ++r.column;
+        const int b = cp437_byte_for(u);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(u));
+        if (b < 0) {
+            r.error(line, column, std::string("character ") + hex + " has no code page 437 byte");
+        } else if (has_meaning(b)) {
+            r.error(line, column,
+                    std::string("character ") + hex + " would be read as control byte " +
+                        std::to_string(b) + "; write {byte " + std::to_string(b) +
+                        "} if that is meant");
+        } else {
+            r.put(static_cast<char>(b), line, column);
         }
     }
-    return width;
+    r.out.end = {r.line, r.column};
 }
 
-void check_document(Reader& r, const Output& out, int text_first_line) {
-    const std::string& t = out.bytes;
+// What the viewer will make of the first line, checked against the header's wish.
+bool check_title(Reader& r, TitleRequest request, bool warn_unasked) {
+    const std::string& t = r.out.text;
+    const SourcePosition at = t.empty() ? r.out.end : r.out.origin[0];
+    const bool letter = !t.empty() && is_title_letter(t[0]);
+    const bool line_end = t.find('\r') != std::string::npos;
+    if (request == TitleRequest::yes && !letter) {
+        std::string found = t.empty() ? "the text is empty" : "not '" + std::string(1, t[0]) + "'";
+        r.error(at.line, at.column,
+                "the title line must start with '#' (no printing), 'p' (printing to a printer) "
+                "or 'f' (to a printer or a file): " +
+                    found);
+        return false;
+    }
+    if (request == TitleRequest::no && letter && line_end) {
+        r.error(at.line, at.column,
+                std::string("the first line starts with '") + t[0] +
+                    "', so the viewer reads it as a title line; start it with another "
+                    "character, or write 'title: yes'");
+        return false;
+    }
+    // A title letter without a line end is body text, which 'title: no' asks for.
+    if (letter && !line_end && request != TitleRequest::no) {
+        r.error(at.line, at.column, "the title line has no line end");
+        return false;
+    }
+    if (request == TitleRequest::unspecified && letter && warn_unasked) {
+        r.diagnostics.push_back(diagnostic_at(
+            at.line, at.column,
+            std::string("the first line starts with '") + t[0] + "' and becomes the title line (" +
+                permission_words(t[0]) + "); write 'title: yes' in the header to say so",
+            Severity::warning));
+    }
+    return letter && line_end;
+}
+
+// Gives every {link name} the number of its label's line.
+void resolve_labels(Reader& r, bool title) {
+    CompiledText& out = r.out;
+    const std::size_t last_line_start = out.text.empty() || out.text.back() == '\r'
+                                            ? r.line_ends
+                                            : std::string::npos;  // a line follows every end
+    for (const auto& [name, label] : r.labels) {
+        if (title && label.document_line == 0) {
+            r.error(label.where.line, label.where.column,
+                    "label '" + name + "' is on the title line, which has no line number");
+        } else if (label.document_line == last_line_start) {
+            r.error(label.where.line, label.where.column,
+                    "label '" + name + "' stands after the last line end, where no line begins");
+        }
+    }
+    std::string text;
+    std::vector<SourcePosition> origin;
+    text.reserve(out.text.size() + 4 * out.links.size());
+    origin.reserve(text.capacity());
+    std::size_t from = 0;
+    for (MarkupLink& link : out.links) {
+        const std::size_t after_marker = link.marker + 1;
+        text.append(out.text, from, after_marker - from);
+        origin.insert(origin.end(), out.origin.begin() + static_cast<std::ptrdiff_t>(from),
+                      out.origin.begin() + static_cast<std::ptrdiff_t>(after_marker));
+        from = after_marker;
+        link.marker = text.size() - 1;
+        if (link.label.empty()) continue;
+        const SourcePosition at = out.origin[after_marker - 1];
+        const auto it = r.labels.find(link.label);
+        if (it == r.labels.end()) {
+            r.error(at.line, at.column, "link to unknown label '" + link.label + "'");
+            continue;
+        }
+        const std::size_t k = it->second.document_line;
+        if ((title && k == 0) || k == last_line_start) continue;  // reported on the label
+        const std::string digits = std::to_string(title ? k : k + 1);
+        text += digits;
+        origin.insert(origin.end(), digits.size(), at);
+        link.digits = digits.size();
+        link.resolved = true;
+    }
+    text.append(out.text, from);
+    origin.insert(origin.end(), out.origin.begin() + static_cast<std::ptrdiff_t>(from),
+                  out.origin.end());
+    out.text = std::move(text);
+    out.origin = std::move(origin);
+}
+
+// Size, line ends and widths: what the image and the viewer's index can hold.
+void check_capacity(Reader& r, bool title) {
+    const std::string& t = r.out.text;
+    auto where = [&](std::size_t i) {
+        return i < r.out.origin.size() ? r.out.origin[i] : r.out.end;
+    };
     if (t.size() > static_cast<std::size_t>(text_capacity)) {
-        r.error(text_first_line, 1,
+        const SourcePosition p = where(text_capacity);
+        r.error(p.line, p.column,
                 "the text is " + std::to_string(t.size()) + " bytes; at most " +
-                    std::to_string(text_capacity) + " fit");
+                    std::to_string(text_capacity) + " fit (this is byte " +
+                    std::to_string(text_capacity + 1) + ")");
     }
-    std::size_t body_start = 0;
-    if (!t.empty() && (t[0] == '#' || t[0] == 'p' || t[0] == 'f')) {
-        const std::size_t cr = t.find('\r');
-        if (cr == std::string::npos) {
-            r.error(text_first_line, 1, "the title line has no line end");
-        } else {
-            body_start = cr + 1;
-        }
-    }
-    std::size_t line_ends = 0;
-    for (std::size_t i = body_start; i < t.size(); ++i)
-        line_ends += t[i] == '\r';
+    const std::size_t body_start = title ? t.find('\r') + 1 : 0;
     constexpr std::size_t max_line_ends = line_table_capacity - 2;
+    std::size_t line_ends = 0, first_too_many = 0;
+    for (std::size_t i = body_start; i < t.size(); ++i) {
+        if (t[i] != '\r') continue;
+        if (++line_ends == max_line_ends + 1) first_too_many = i;
+    }
     if (line_ends > max_line_ends) {
-        r.error(text_first_line, 1,
+        const SourcePosition p = where(first_too_many);
+        r.error(p.line, p.column,
                 "the body has " + std::to_string(line_ends) + " line ends; at most " +
-                    std::to_string(max_line_ends) + " can be indexed");
+                    std::to_string(max_line_ends) + " can be indexed, and the text is cut here");
     }
-    std::size_t start = 0;
-    for (std::size_t k = 0; start <= t.size() && k < out.line_source.size(); ++k) {
-        std::size_t end = t.find('\r', start);
-        if (end == std::string::npos) end = t.size();
-        const int width = line_width(std::string_view(t).substr(start, end - start));
-        if (width > max_line_columns) {
-            r.error(out.line_source[k], 1,
-                    "line is " + std::to_string(width) +
-                        " columns wide; at most 80 fit (a TAB counts 8)");
+    // Columns on screen: a TAB takes 8, style codes and a link's marker and digits none.
+    int width = 0;
+    std::size_t crossing = std::string::npos;
+    for (std::size_t i = 0; i <= t.size(); ++i) {
+        const auto b = i < t.size() ? static_cast<std::uint8_t>(t[i]) : byte_cr;
+        if (b == byte_cr) {
+            if (width > max_line_columns) {
+                const SourcePosition p = where(crossing);
+                r.error(p.line, p.column,
+                        "line is " + std::to_string(width) +
+                            " columns wide; at most 80 fit (a TAB counts 8)");
+            }
+            width = 0;
+            crossing = std::string::npos;
+            continue;
         }
-        start = end + 1;
+        if (b == link_marker) {
+            while (i + 1 < t.size() && is_digit(static_cast<std::uint8_t>(t[i + 1])))
+                ++i;
+        } else if (!is_style_code(b)) {
+            width += b == byte_tab ? 8 : 1;
+            if (width > max_line_columns && crossing == std::string::npos) crossing = i;
+        }
     }
+}
+
+struct BodyOptions {
+    int first_line = 1;
+    std::uint8_t status = 0, text_colour = 0, highlight = 0;
+    TitleRequest title = TitleRequest::unspecified;
+    bool warn_unasked_title = false;
+};
+
+bool compile_body(std::string_view text, const BodyOptions& options, DocumentImage& image,
+                  std::vector<SourceDiagnostic>& diagnostics, CompiledText* compiled) {
+    CompiledText local;
+    CompiledText& out = compiled ? *compiled : local;
+    out = CompiledText{};
+    const std::size_t errors_before = error_count(diagnostics);
+    if (!check_utf8(text, {options.first_line, 1}, diagnostics)) {
+        make_image({}, options.status, options.text_colour, options.highlight, image);
+        return false;
+    }
+    Reader r{text, 0, options.first_line, 1, diagnostics, out, 0, {}};
+    read_text(r);
+    const bool title = check_title(r, options.title, options.warn_unasked_title);
+    resolve_labels(r, title);
+    check_capacity(r, title);
+    make_image(out.text, options.status, options.text_colour, options.highlight, image);
+    return error_count(diagnostics) == errors_before;
 }
 
 }  // namespace
+
+bool is_label_name(std::string_view name) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (name.empty() || !letter(name[0])) return false;
+    for (char c : name) {
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '_' && c != '.') return false;
+    }
+    return true;
+}
+
+SourceDiagnostic diagnostic_at(int line, int column, std::string message, Severity severity) {
+    SourceDiagnostic d;
+    d.line = line;
+    d.column = column;
+    d.message = std::move(message);
+    d.severity = severity;
+    return d;
+}
+
+bool has_errors(const std::vector<SourceDiagnostic>& diagnostics) {
+    return error_count(diagnostics) > 0;
+}
+
+std::string format_diagnostics(std::string_view file,
+                               const std::vector<SourceDiagnostic>& diagnostics) {
+    // In source order, equal places kept in the order found. Not stable_sort:
+    // its buffer comes from nothrow new, which the allocation test leaves alone.
+    std::vector<std::size_t> order(diagnostics.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const SourceDiagnostic &x = diagnostics[a], &y = diagnostics[b];
+        if (x.line != y.line) return x.line < y.line;
+        return x.column != y.column ? x.column < y.column : a < b;
+    });
+    static constexpr const char* words[] = {"error", "warning", "note"};
+    std::string out;
+    auto line = [&](int l, int c, Severity s, const std::string& message) {
+        out.append(file);
+        out += ':';
+        out += std::to_string(l);
+        out += ':';
+        out += std::to_string(c);
+        out += ": ";
+        out += words[static_cast<int>(s)];
+        out += ": ";
+        out += message;
+        out += '\n';
+    };
+    for (const std::size_t i : order) {
+        const SourceDiagnostic& d = diagnostics[i];
+        line(d.line, d.column, d.severity, d.message);
+        if (d.note_line > 0) line(d.note_line, d.note_column, Severity::note, d.note);
+    }
+    return out;
+}
 
 void make_image(std::string_view text_bytes, std::uint8_t status, std::uint8_t text_colour,
                 std::uint8_t highlight, DocumentImage& image) {
@@ -195,91 +522,34 @@ void make_image(std::string_view text_bytes, std::uint8_t status, std::uint8_t t
     image.length[1] = static_cast<std::uint8_t>(length >> 8);
     std::memcpy(image.marker, marker_bytes, sizeof image.marker);
     std::memset(image.text_area, ' ', sizeof image.text_area);
-    std::memcpy(image.text_area, text_bytes.data(), n);
+    if (n > 0) std::memcpy(image.text_area, text_bytes.data(), n);
     image.status_colour = status;
     image.text_colour = text_colour;
     image.highlight_colour = highlight;
 }
 
-namespace {
-
-bool compile_body(std::string_view text, int first_line, std::uint8_t status,
-                  std::uint8_t text_colour, std::uint8_t highlight, DocumentImage& image,
-                  std::vector<SourceDiagnostic>& diagnostics) {
-    const std::size_t errors_before = diagnostics.size();
-    Reader r{text, 0, first_line, 1, diagnostics};
-    Output out;
-    out.line_source.push_back(first_line);
-    while (r.pos < text.size()) {
-        const int line = r.line, column = r.column;
-        const char ch = text[r.pos];
-        if (ch == '\n' || (ch == '\r' && r.pos + 1 < text.size() && text[r.pos + 1] == '\n')) {
-            r.pos += ch == '\r' ? 2 : 1;
-            out.bytes.push_back('\r');
-            ++r.line;
-            r.column = 1;
-            out.line_source.push_back(r.line);
-            continue;
-        }
-        if (ch == '{') {
-            ++r.pos;
-            ++r.column;
-            if (r.pos < text.size() && text[r.pos] == '{') {
-                ++r.pos;
-                ++r.column;
-                out.bytes.push_back('{');
-            } else {
-                read_markup(r, out, line, column);
-            }
-            continue;
-        }
-        if (ch == '\t') {
-            ++r.pos;
-            ++r.column;
-            out.bytes.push_back('\t');
-            continue;
-        }
-        const auto u = decode_utf8(text, r.pos);
-        ++r.column;
-        if (!u) {
-            r.error(line, column, "invalid UTF-8");
-            continue;
-        }
-        const int b = cp437_byte_for(*u);
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(*u));
-        if (b < 0) {
-            r.error(line, column, std::string("character ") + hex + " has no code page 437 byte");
-        } else if (has_meaning(b)) {
-            r.error(line, column,
-                    std::string("character ") + hex + " would be read as control byte " +
-                        std::to_string(b) + "; write {byte " + std::to_string(b) +
-                        "} if that is meant");
-        } else {
-            out.bytes.push_back(static_cast<char>(b));
-        }
-    }
-    check_document(r, out, first_line);
-    make_image(out.bytes, status, text_colour, highlight, image);
-    return diagnostics.size() == errors_before;
-}
-
-}  // namespace
-
 bool compile_text(std::string_view text, std::uint8_t status, std::uint8_t text_colour,
                   std::uint8_t highlight, DocumentImage& image,
-                  std::vector<SourceDiagnostic>& diagnostics) {
-    return compile_body(text, 1, status, text_colour, highlight, image, diagnostics);
+                  std::vector<SourceDiagnostic>& diagnostics, CompiledText* compiled) {
+    BodyOptions options;
+    options.status = status;
+    options.text_colour = text_colour;
+    options.highlight = highlight;
+    return compile_body(text, options, image, diagnostics, compiled);
 }
 
 bool compile_source(std::string_view source, DocumentImage& image,
-                    std::vector<SourceDiagnostic>& diagnostics) {
+                    std::vector<SourceDiagnostic>& diagnostics, CompiledText* compiled) {
+    // Some editors begin a UTF-8 file with a byte order mark.
+    if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
     std::optional<long> colours[3];
     static constexpr std::string_view names[3] = {"status", "text", "highlight"};
+    TitleRequest title = TitleRequest::unspecified;
     std::size_t pos = 0;
     int line = 1;
     bool separator = false;
-    const std::size_t errors_before = diagnostics.size();
+    const std::size_t errors_before = error_count(diagnostics);
+    if (!check_utf8(source, {1, 1}, diagnostics)) return false;
     while (pos < source.size()) {
         std::size_t end = source.find('\n', pos);
         if (end == std::string_view::npos) end = source.size();
@@ -299,6 +569,8 @@ bool compile_source(std::string_view source, DocumentImage& image,
                 value.remove_prefix(1);
             while (value.ends_with(' ') || value.ends_with('\t'))
                 value.remove_suffix(1);
+            const int value_column =
+                value.empty() ? 1 : static_cast<int>(value.data() - l.data()) + 1;
             bool known = false;
             for (int i = 0; i < 3; ++i) {
                 if (name != names[i]) continue;
@@ -306,32 +578,48 @@ bool compile_source(std::string_view source, DocumentImage& image,
                 colours[i] = parse_number(value);
                 if (!colours[i] || *colours[i] > 255) {
                     colours[i].reset();
+                    diagnostics.push_back(diagnostic_at(
+                        line, value_column,
+                        "colour '" + std::string(name) + "' must be 0..255, decimal or 0x.."));
+                }
+            }
+            if (name == "title") {
+                known = true;
+                if (value == "yes") {
+                    title = TitleRequest::yes;
+                } else if (value == "no") {
+                    title = TitleRequest::no;
+                } else {
                     diagnostics.push_back(
-                        {line, 1,
-                         "colour '" + std::string(name) + "' must be 0..255, decimal or 0x.."});
+                        diagnostic_at(line, value_column, "'title' must be 'yes' or 'no'"));
                 }
             }
             if (!known)
-                diagnostics.push_back({line, 1, "unknown header line '" + std::string(l) + "'"});
+                diagnostics.push_back(
+                    diagnostic_at(line, 1, "unknown header line '" + std::string(l) + "'"));
         }
         ++line;
     }
     if (!separator) {
-        diagnostics.push_back({line, 1, "no '---' line ends the header"});
+        diagnostics.push_back(diagnostic_at(line, 1, "no '---' line ends the header"));
         return false;
     }
     for (int i = 0; i < 3; ++i) {
-        if (!colours[i] && diagnostics.size() == errors_before) {
+        if (!colours[i] && error_count(diagnostics) == errors_before) {
             diagnostics.push_back(
-                {1, 1, "the header needs a '" + std::string(names[i]) + ":' colour"});
+                diagnostic_at(1, 1, "the header needs a '" + std::string(names[i]) + ":' colour"));
         }
     }
-    const bool body_ok =
-        compile_body(source.substr(pos < source.size() ? pos : source.size()), line + 1,
-                     static_cast<std::uint8_t>(colours[0].value_or(0)),
-                     static_cast<std::uint8_t>(colours[1].value_or(0)),
-                     static_cast<std::uint8_t>(colours[2].value_or(0)), image, diagnostics);
-    return body_ok && diagnostics.size() == errors_before;
+    BodyOptions options;
+    options.first_line = line + 1;
+    options.status = static_cast<std::uint8_t>(colours[0].value_or(0));
+    options.text_colour = static_cast<std::uint8_t>(colours[1].value_or(0));
+    options.highlight = static_cast<std::uint8_t>(colours[2].value_or(0));
+    options.title = title;
+    options.warn_unasked_title = true;
+    const bool body_ok = compile_body(source.substr(pos < source.size() ? pos : source.size()),
+                                      options, image, diagnostics, compiled);
+    return body_ok && error_count(diagnostics) == errors_before;
 }
 
 }  // namespace pellix

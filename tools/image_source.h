@@ -2,6 +2,7 @@
 // DocumentImage, reporting every problem with its source line and column.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,25 +11,66 @@
 
 namespace pellix {
 
+enum class Severity : std::uint8_t { error, warning, note };
+
 struct SourceDiagnostic {
     int line = 0;    // 1-based line of the source file
     int column = 0;  // 1-based, in characters
     std::string message;
+    Severity severity = Severity::error;
+    // A second place the message refers to (the first definition of a label); line 0 when none.
+    int note_line = 0;
+    int note_column = 0;
+    std::string note;
 };
 
-// True when the source gives a well-formed image; image is filled either way
-// as far as the source allowed.
+SourceDiagnostic diagnostic_at(int line, int column, std::string message,
+                               Severity severity = Severity::error);
+
+struct SourcePosition {
+    int line = 0;
+    int column = 0;
+};
+
+// A link written as {link N} or {link name}: where its marker landed in the
+// text and how many digits the markup gave it.
+struct MarkupLink {
+    std::size_t marker = 0;
+    std::size_t digits = 0;
+    std::string label;     // empty for a numbered link
+    bool resolved = true;  // false when the label was unknown: no digits were written
+};
+
+// What a compile leaves for a closer look at the document (see source_review.h).
+struct CompiledText {
+    std::string text;                    // the document bytes, even beyond the capacity
+    std::vector<SourcePosition> origin;  // where each byte of text came from
+    std::vector<MarkupLink> links;       // in text order
+    SourcePosition end;                  // just past the last character of the source
+};
+
+// True when the source gives a well-formed image (warnings allowed); image is
+// filled either way as far as the source allowed.
 bool compile_source(std::string_view source, DocumentImage& image,
-                    std::vector<SourceDiagnostic>& diagnostics);
+                    std::vector<SourceDiagnostic>& diagnostics, CompiledText* compiled = nullptr);
 
 // The text alone (no header): used by tests for small fixture documents.
 bool compile_text(std::string_view text, std::uint8_t status, std::uint8_t text_colour,
                   std::uint8_t highlight, DocumentImage& image,
-                  std::vector<SourceDiagnostic>& diagnostics);
+                  std::vector<SourceDiagnostic>& diagnostics, CompiledText* compiled = nullptr);
 
 // Fills length, marker, fill spaces and colours around the given text bytes,
 // which must not exceed the text capacity.
 void make_image(std::string_view text_bytes, std::uint8_t status, std::uint8_t text_colour,
                 std::uint8_t highlight, DocumentImage& image);
+
+// A label name: a letter, then letters, digits, '-', '_' or '.'.
+bool is_label_name(std::string_view name);
+
+bool has_errors(const std::vector<SourceDiagnostic>& diagnostics);
+
+// "file:line:column: error: message" lines in source order, each followed by its note.
+std::string format_diagnostics(std::string_view file,
+                               const std::vector<SourceDiagnostic>& diagnostics);
 
 }  // namespace pellix

@@ -55,9 +55,7 @@ int main(int argc, char** argv) {
     pellix::DocumentImage image{};
     std::vector<pellix::SourceDiagnostic> diagnostics;
     const bool ok = pellix::compile_source(source, image, diagnostics);
-    for (const auto& d : diagnostics) {
-        std::fprintf(stderr, "%s:%d:%d: error: %s\n", argv[1], d.line, d.column, d.message.c_str());
-    }
+    std::fputs(pellix::format_diagnostics(argv[1], diagnostics).c_str(), stderr);
     if (!ok) return 1;
     if (!write_image_source(image, argv[1], argv[2])) {
         std::fprintf(stderr, "%s: error: cannot write\n", argv[2]);

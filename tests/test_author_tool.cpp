@@ -1,0 +1,428 @@
+// The author's tool: what check reports and where, labels, extraction back to
+// a source, finding and replacing the image of a program, safe writing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "tools/extract_source.h"
+#include "tools/image_info.h"
+#include "tools/program_file.h"
+#include "tools/source_review.h"
+
+namespace pellix {
+namespace {
+
+// Four header lines: the text starts on line 5 of the file.
+std::string with_header(const std::string& text, const std::string& more_header = "") {
+    return "status: 1\ntext: 2\nhighlight: 3\n" + more_header + "---\n" + text;
+}
+
+std::string file_text(const std::string& path) {
+    std::string bytes, error;
+    EXPECT_TRUE(read_file(path, bytes, error)) << path << ": " << error;
+    return bytes;
+}
+
+std::string image_bytes(const DocumentImage& image) {
+    return std::string(reinterpret_cast<const char*>(&image), sizeof image);
+}
+
+std::string text_of(const DocumentImage& image) {
+    return std::string(reinterpret_cast<const char*>(image.text_area), image_length(image) - 1);
+}
+
+// 196 lines of 51 bytes, then 5 more: byte 10,001 is on text line 197, column 5.
+std::string text_of_10001_bytes() {
+    std::string t;
+    for (int i = 0; i < 196; ++i)
+        t += std::string(50, 'x') + "\n";
+    return t + "xxxxx";
+}
+
+TEST(SourceCheck, ReportsEachProblemWhereItIs) {
+    struct Case {
+        const char* name;
+        std::string source;
+        Severity severity;
+        int line, column;
+        const char* message_part;
+    } const cases[] = {
+        {"too long", with_header(text_of_10001_bytes()), Severity::error, 201, 5, "10001 bytes"},
+        {"more line ends than the index holds", with_header(std::string(6999, '\n')),
+         Severity::error, 7003, 1, "6999 line ends"},
+        {"wide line", with_header("ok\n" + std::string(81, 'x') + "\n"), Severity::error, 6, 81,
+         "81 columns"},
+        {"wide by tabs", with_header("\t\t\t\t\t\t\t\t\t\tx\n"), Severity::error, 5, 11,
+         "81 columns"},
+        {"no code page 437 byte", with_header("snow \xe2\x98\x83\n"), Severity::error, 5, 6,
+         "U+2603 has no code page 437 byte"},
+        {"not UTF-8, reported once", with_header("ok\ncaf\xe9 and na\xefve\n"), Severity::error, 6,
+         4, "not valid UTF-8 (byte 0xE9 here, and 1 more)"},
+        {"link to line 0", with_header("{link 0}\n"), Severity::error, 5, 1,
+         "leads to line 0; lines are numbered from 1"},
+        {"link above the last line", with_header("a\nb {link 3}\n"), Severity::error, 6, 3,
+         "leads to line 3, but the document has 2 lines"},
+        {"link without digits", with_header("a {byte 15} b\n"), Severity::error, 5, 3,
+         "has no line number"},
+        {"broken menu entry", with_header("a\n  3{b}{link 9} Go{/b}\n"), Severity::error, 6, 7,
+         "menu entry 3 leads to line 9"},
+        {"digits swallowed by a link", with_header("a\nb\nsee {link 2}5 apples\n"), Severity::error,
+         7, 13, "'5' right after the link's number joins it (a link to line 25)"},
+        {"digits swallowed by a label link", with_header("{label top}a\n{link top}1\n"),
+         Severity::error, 6, 11, "(a link to line 11)"},
+        {"style left on", with_header("a {b}bold\nb\n"), Severity::warning, 5, 3,
+         "{b} is still on at the end of the document; close it with {/b}"},
+        {"title letter that is none", with_header("Tour\nx\n", "title: yes\n"), Severity::error, 6,
+         1, "title line must start with '#'"},
+        {"title letter that is not wanted", with_header("fine\nx\n", "title: no\n"),
+         Severity::error, 6, 1, "reads it as a title line"},
+        {"title letter unasked", with_header("#Plain\nx\n"), Severity::warning, 5, 1,
+         "becomes the title line (no printing)"},
+        {"markup in the title line", with_header("fT{b}itle\nx\n", "title: yes\n"),
+         Severity::warning, 6, 3, "title row shows style codes and links as symbols"},
+        {"colour out of range", "status: 300\ntext: 2\nhighlight: 3\n---\nx\n", Severity::error, 1,
+         9, "'status' must be 0..255"},
+        {"title header value", with_header("x\n", "title: maybe\n"), Severity::error, 4, 8,
+         "'title' must be 'yes' or 'no'"},
+        {"unknown label", with_header("a\n{link nowhere}\n"), Severity::error, 6, 1,
+         "link to unknown label 'nowhere'"},
+        {"label on the title line", with_header("f{label t}Title\nx\n", "title: yes\n"),
+         Severity::error, 6, 2, "on the title line"},
+        {"label after the last line end", with_header("a\n{label end}"), Severity::error, 6, 1,
+         "after the last line end"},
+        {"label name", with_header("{label 9lives}x\n"), Severity::error, 5, 1,
+         "label name must be a letter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = std::make_unique<DocumentImage>();
+        std::vector<SourceDiagnostic> diagnostics;
+        EXPECT_EQ(check_source(c.source, *image, diagnostics), c.severity != Severity::error);
+        ASSERT_EQ(diagnostics.size(), 1u) << format_diagnostics("s", diagnostics);
+        const SourceDiagnostic& d = diagnostics[0];
+        EXPECT_EQ(d.severity, c.severity);
+        EXPECT_EQ(d.line, c.line);
+        EXPECT_EQ(d.column, c.column);
+        EXPECT_NE(d.message.find(c.message_part), std::string::npos) << d.message;
+    }
+}
+
+TEST(SourceCheck, AcceptsWhatIsOnlyUnusual) {
+    const std::string sources[] = {
+        // Style codes, link markers and their digits take no columns.
+        with_header("{b}" + std::string(80, 'x') + "{/b}{link 1}\n"),
+        // A style code ends the number: the digit after it is text.
+        with_header("a {link 1}{/b}5\n"),
+        // A title that is asked for, and one whose letter lacks a line end.
+        with_header("pPrinted\nbody {link 1}\n", "title: yes\n"),
+        with_header("fine", "title: no\n"),
+        // A style code closed by another off code is closed for the viewer.
+        with_header("{b}x{/u}\n"),
+        // A byte order mark before the header.
+        "\xEF\xBB\xBF" + with_header("x\n"),
+    };
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        auto image = std::make_unique<DocumentImage>();
+        std::vector<SourceDiagnostic> diagnostics;
+        EXPECT_TRUE(check_source(source, *image, diagnostics));
+        EXPECT_EQ(format_diagnostics("s", diagnostics), "");
+    }
+}
+
+TEST(SourceCheck, ReportsEveryProblemInSourceOrder) {
+    const std::string source = with_header(
+        "{label a}{link b}\n"
+        "{b}\xe2\x98\x83\n"
+        "{label a}{link 70}\n");
+    auto image = std::make_unique<DocumentImage>();
+    std::vector<SourceDiagnostic> diagnostics;
+    EXPECT_FALSE(check_source(source, *image, diagnostics));
+    EXPECT_EQ(format_diagnostics("doc.txt", diagnostics),
+              "doc.txt:5:10: error: link to unknown label 'b'\n"
+              "doc.txt:6:1: warning: {b} is still on at the end of the document; close it "
+              "with {/b}\n"
+              "doc.txt:6:4: error: character U+2603 has no code page 437 byte\n"
+              "doc.txt:7:1: error: label 'a' is defined twice\n"
+              "doc.txt:5:1: note: the first definition of 'a' is here\n"
+              "doc.txt:7:10: error: this link leads to line 70, but the document has 3 lines\n");
+}
+
+TEST(Labels, BecomeTheLineNumbersTheViewerUses) {
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string text;
+    } const cases[] = {
+        {"without a title", with_header("{link end}\nx\n{label end}y\n"),
+         "\x0f"
+         "3\rx\ry\r"},
+        {"with a title", with_header("fT\n{link b}\n{label b}z\n", "title: yes\n"),
+         "fT\r\x0f"
+         "2\rz\r"},
+        {"in the middle of a line", with_header("a{label m}b\n{link m}\n"),
+         "ab\r\x0f"
+         "1\r"},
+        {"after a line end written as a byte", with_header("a{byte 13}{label x}b\n{link x}\n"),
+         "a\rb\r\x0f"
+         "2\r"},
+        {"with two-digit numbers", with_header(std::string(11, '\n') + "{label k}{link k}\n"),
+         std::string(11, '\r') + "\x0f"
+                                 "12\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = std::make_unique<DocumentImage>();
+        std::vector<SourceDiagnostic> diagnostics;
+        EXPECT_TRUE(check_source(c.source, *image, diagnostics))
+            << format_diagnostics("s", diagnostics);
+        EXPECT_EQ(text_of(*image), c.text);
+    }
+}
+
+std::unique_ptr<DocumentImage> compile_file(const std::string& path) {
+    auto image = std::make_unique<DocumentImage>();
+    std::vector<SourceDiagnostic> diagnostics;
+    EXPECT_TRUE(check_source(file_text(path), *image, diagnostics))
+        << format_diagnostics(path, diagnostics);
+    return image;
+}
+
+void expect_round_trip(const DocumentImage& image) {
+    const std::string source = extract_source(image, "a comment");
+    auto again = std::make_unique<DocumentImage>();
+    std::vector<SourceDiagnostic> diagnostics;
+    EXPECT_TRUE(compile_source(source, *again, diagnostics))
+        << format_diagnostics("extracted", diagnostics);
+    EXPECT_EQ(format_diagnostics("extracted", diagnostics), "");
+    EXPECT_EQ(image_bytes(*again), image_bytes(image)) << source;
+}
+
+TEST(Extract, GivesBackTheDocumentsImages) {
+    for (const char* path : {"images/manual.txt", "images/order-form.txt", "examples/tour.txt",
+                             "tests/e2e/menu.txt"}) {
+        SCOPED_TRACE(path);
+        auto image = std::make_unique<DocumentImage>();
+        std::vector<SourceDiagnostic> diagnostics;
+        ASSERT_TRUE(compile_source(file_text(std::string(PELLIX_SOURCE_DIR) + "/" + path), *image,
+                                   diagnostics));
+        expect_round_trip(*image);
+    }
+}
+
+TEST(Extract, NamesLinkTargetsWithLabels) {
+    const auto image = compile_file(std::string(PELLIX_SOURCE_DIR) + "/examples/tour.txt");
+    const std::string source = extract_source(*image);
+    EXPECT_NE(source.find("title: yes\n---\nfA Guided Tour"), std::string::npos);
+    EXPECT_NE(source.find("{u}M A I N   M E N U{/u}{label main-menu}\n"), std::string::npos);
+    EXPECT_NE(source.find("1{link moving-around} Moving around"), std::string::npos);
+    EXPECT_NE(source.find("{{label prices}"), std::string::npos);
+}
+
+TEST(Extract, WritesEveryByteSoThatItComesBack) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string all_bytes;
+    for (int b = 0; b < 256; ++b) {
+        if (b == 13) continue;
+        all_bytes.push_back(static_cast<char>(b));
+        if (b % 32 == 31) all_bytes.push_back('\r');
+    }
+    const Case cases[] = {
+        {"every byte", all_bytes + "\r"},
+        {"a title letter without a line end", "fabc"},
+        {"a title with markup",
+         "f{\x06T\x05\x0f"
+         "1\rbody\r"},
+        {"links with leading zeros, broken, joined and without digits",
+         "\x0f"
+         "01\r\x0f"
+         "999\r\x0f\x06"
+         "12\r\x0f"
+         "2"},
+        {"two labels from the same words",
+         "Line\rLine\r\x0f"
+         "1\x0f"
+         "2\r"},
+        {"an empty text", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = std::make_unique<DocumentImage>();
+        make_image(c.text, 0x0A, 0x1F, 0xE0, *image);
+        expect_round_trip(*image);
+    }
+}
+
+// A file with the given images at the given offsets, filled with 'g' around them.
+std::string program_with(const std::vector<std::pair<std::size_t, std::string>>& parts,
+                         std::size_t size) {
+    std::string program(size, 'g');
+    for (const auto& [at, bytes] : parts)
+        program.replace(at, bytes.size(), bytes);
+    return program;
+}
+
+TEST(ProgramFile, FindsOnlyWellFormedImages) {
+    auto image = std::make_unique<DocumentImage>();
+    make_image("hello\r", 1, 2, 3, *image);
+    const std::string good = image_bytes(*image);
+    std::string bad_length = good, unfilled = good, full = good;
+    bad_length[0] = 0x12;  // 10,002
+    bad_length[1] = 0x27;
+    unfilled[8 + 100] = 'x';  // a byte after the text that is not a fill space
+    full[0] = 0x11;           // 10,001: no fill to check
+    full[1] = 0x27;
+    const std::string marker_only = good.substr(0, 8);
+    struct Case {
+        const char* name;
+        std::string program;
+        std::vector<std::size_t> offsets;
+    } const cases[] = {
+        {"one", program_with({{1000, good}}, 30000), {1000}},
+        {"at the very start and end",
+         program_with({{0, good}, {30000 - good.size(), good}}, 30000),
+         {0, 30000 - good.size()}},
+        {"none", std::string(30000, 'g'), {}},
+        {"a length out of range", program_with({{10, bad_length}}, 30000), {}},
+        {"text after the length", program_with({{10, unfilled}}, 30000), {}},
+        {"a full text", program_with({{10, full}}, 30000), {10}},
+        {"cut off by the end of the file",
+         program_with({{20, good.substr(0, good.size() - 1)}}, 20 + good.size() - 1),
+         {}},
+        {"a marker and nothing else", program_with({{50, marker_only}}, 30000), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(find_images(c.program), c.offsets);
+    }
+
+    std::size_t offset = 0;
+    std::string error;
+    EXPECT_FALSE(find_the_image(std::string(30000, 'g'), offset, error));
+    EXPECT_NE(error.find("no document image"), std::string::npos) << error;
+    EXPECT_FALSE(find_the_image(program_with({{0, good}, {15000, good}}, 30000), offset, error));
+    EXPECT_NE(error.find("2 document images"), std::string::npos) << error;
+}
+
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        std::string t = (std::filesystem::temp_directory_path() / "pellix-test-XXXXXX").string();
+        path = ::mkdtemp(t.data());
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(path))
+            out.push_back(e.path().filename().string());
+        return out;
+    }
+};
+
+TEST(ProgramFile, WritesWholeFilesOrNone) {
+    TempFolder folder;
+    const std::string target = (folder.path / "viewer").string();
+    std::string error;
+
+    ASSERT_TRUE(write_file_atomically(target, "old", false, error)) << error;
+    ASSERT_TRUE(write_file_atomically(target, "new program", true, error)) << error;
+    EXPECT_EQ(file_text(target), "new program");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"viewer"});  // no temporary file left
+
+    EXPECT_FALSE(
+        write_file_atomically((folder.path / "missing" / "viewer").string(), "x", true, error));
+    EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+    std::filesystem::create_directory(folder.path / "sub");
+    EXPECT_FALSE(write_file_atomically((folder.path / "sub").string(), "x", true, error));
+    EXPECT_NE(error.find("folder"), std::string::npos) << error;
+    EXPECT_EQ(folder.names().size(), 2u);
+
+    std::string bytes;
+    EXPECT_FALSE(read_file((folder.path / "sub").string(), bytes, error));
+    EXPECT_FALSE(read_file((folder.path / "nothing").string(), bytes, error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+}
+
+TEST(ImageFigures, ShowWhatTheViewerWillDo) {
+    const auto image = compile_file(std::string(PELLIX_SOURCE_DIR) + "/examples/tour.txt");
+    const ImageFigures f = figures_of(*image);
+    EXPECT_EQ(f.length, f.text_bytes + 1);
+    EXPECT_TRUE(f.has_title);
+    EXPECT_EQ(f.title, "A Guided Tour of the pellix Viewer");
+    EXPECT_EQ(f.permission, PrintPermission::printer_or_file);
+    EXPECT_EQ(f.picks, 9);
+    ASSERT_GE(f.links.size(), 10u);
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_EQ(f.links[k].menu_key, '1' + k);
+        EXPECT_EQ(f.links[k].pick, k + 1);
+    }
+    for (const LinkFigure& link : f.links) {
+        EXPECT_TRUE(link.valid) << "line " << link.line;
+        EXPECT_LE(link.line, f.lines);
+    }
+    // Every part leads back to the line of the main menu.
+    const std::string back = f.links[9].target;
+    EXPECT_EQ(f.links.back().target, back);
+    EXPECT_EQ(f.links.back().pick, 0);
+
+    auto menu = std::make_unique<DocumentImage>();
+    std::vector<SourceDiagnostic> ignored;
+    compile_source(file_text(std::string(PELLIX_SOURCE_DIR) + "/tests/e2e/menu.txt"), *menu,
+                   ignored);
+    const std::string text = describe_figures(figures_of(*menu));
+    EXPECT_NE(text.find("title       \"The Menu Test Document\" (printing to a printer or a "
+                        "file)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("links       3 (1 broken)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  line 4, entry 3, Alt-3     -> line 999  BROKEN\n"), std::string::npos)
+        << text;
+}
+
+#ifdef PELLIX_MANUAL_VIEWER
+// The build's programs differ only in their image, so any of them is an
+// engine for the others.
+TEST(Programs, AreEnginesForEachOther) {
+    struct Program {
+        const char* file;
+        const char* source;
+    } const programs[] = {
+        {PELLIX_MANUAL_VIEWER, "images/manual.txt"},
+        {PELLIX_FORM_VIEWER, "images/order-form.txt"},
+        {PELLIX_TOUR_VIEWER, "examples/tour.txt"},
+    };
+    for (const Program& engine : programs) {
+        const std::string engine_bytes = file_text(engine.file);
+        std::size_t offset = 0;
+        std::string error;
+        ASSERT_TRUE(find_the_image(engine_bytes, offset, error)) << engine.file << ": " << error;
+        for (const Program& wanted : programs) {
+            SCOPED_TRACE(std::string(wanted.source) + " on " + engine.file);
+            const auto image = compile_file(std::string(PELLIX_SOURCE_DIR) + "/" + wanted.source);
+            std::string made = engine_bytes;
+            replace_image(made, offset, *image);
+            EXPECT_TRUE(made == file_text(wanted.file));
+        }
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace pellix

@@ -1,0 +1,20 @@
+// Writes a document image back out as a source that compiles to the same image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "document/document_image.h"
+
+namespace pellix {
+
+// Links to lines that exist become {link name} with a {label name} at the end
+// of the line they lead to, so that the source can be edited; other links
+// keep their digits as written. comment (if not empty) opens the header.
+// The UTF-8 form of a byte's code page 437 glyph (byte 0 as a space).
+void append_glyph(std::string& out, std::uint8_t b);
+
+std::string extract_source(const DocumentImage& image, std::string_view comment = {});
+
+}  // namespace pellix

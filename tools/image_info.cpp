@@ -1,0 +1,93 @@
+#include "tools/image_info.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "document/document.h"
+#include "tools/extract_source.h"
+
+namespace pellix {
+
+ImageFigures figures_of(const DocumentImage& image) {
+    ImageFigures f;
+    f.length = image_length(image);
+    std::uint16_t end = end_position_of(image);
+    const TitleInfo title = read_title_line(image, end);
+    auto index = std::make_unique<DocumentIndex>();
+    build_index(image, title.body_start, end, *index);
+    f.text_bytes = end;
+    f.lines = index->last_line;
+    f.has_title = title.body_start > 1;
+    for (int p = 2; p + 1 < title.body_start; ++p)
+        append_glyph(f.title, text_at(image, p));
+    f.permission = title.permission;
+    f.status = image.status_colour;
+    f.text = image.text_colour;
+    f.highlight = image.highlight_colour;
+    f.picks = index->pick_count;
+
+    int line = 1;
+    for (int p = title.body_start; p <= end; ++p) {
+        const std::uint8_t b = text_at(image, p);
+        if (b == byte_cr) ++line;
+        if (b != link_marker) continue;
+        LinkFigure link;
+        link.line = line;
+        for (int q = p + 1; q <= end && is_digit(text_at(image, q)); ++q)
+            link.target.push_back(static_cast<char>(text_at(image, q)));
+        long n = 0;
+        for (char d : link.target) {
+            if (n <= f.lines) n = n * 10 + (d - '0');
+        }
+        link.valid = !link.target.empty() && n >= 1 && n <= f.lines;
+        int q = p - 1;
+        while (q >= title.body_start && is_style_code(text_at(image, q)))
+            --q;
+        const std::uint8_t before = q >= title.body_start ? text_at(image, q) : 0;
+        if (before >= '1' && before <= '9') link.menu_key = static_cast<char>(before);
+        for (int k = 1; k <= index->pick_count; ++k) {
+            if (index->menu_picks.entries[k] == p) link.pick = k;
+        }
+        f.links.push_back(link);
+    }
+    return f;
+}
+
+std::string describe_figures(const ImageFigures& f) {
+    std::string out;
+    char buffer[160];
+    auto add = [&](const std::string& name, const std::string& value) {
+        out += name + std::string(12 - name.size(), ' ') + value + "\n";
+    };
+    add("length",
+        std::to_string(f.length) + " (" + std::to_string(f.text_bytes) + " text bytes of 10000)");
+    add("lines", std::to_string(f.lines));
+    static constexpr const char* permissions[] = {"no printing", "printing to a printer",
+                                                  "printing to a printer or a file"};
+    add("title", f.has_title
+                     ? "\"" + f.title + "\" (" + permissions[static_cast<int>(f.permission)] + ")"
+                     : "none (no printing)");
+    std::snprintf(buffer, sizeof buffer, "status 0x%02X, text 0x%02X, highlight 0x%02X", f.status,
+                  f.text, f.highlight);
+    add("colours", buffer);
+    add("menu picks", f.picks == 0 ? "none (Alt-1..9 and Alt-0 do nothing)"
+                                   : std::to_string(f.picks) + " (Alt-1.." +
+                                         std::to_string(f.picks) + "; Alt-0 the main menu)");
+    int broken = 0;
+    for (const LinkFigure& l : f.links)
+        broken += !l.valid;
+    add("links", std::to_string(f.links.size()) +
+                     (broken ? " (" + std::to_string(broken) + " broken)" : std::string()));
+    for (const LinkFigure& l : f.links) {
+        std::string where = "  line " + std::to_string(l.line);
+        if (l.menu_key) where += ", entry " + std::string(1, l.menu_key);
+        if (l.pick) where += ", Alt-" + std::to_string(l.pick);
+        std::snprintf(buffer, sizeof buffer, "%-28s -> %s%s\n", where.c_str(),
+                      l.target.empty() ? "(no number)" : ("line " + l.target).c_str(),
+                      l.valid ? "" : "  BROKEN");
+        out += buffer;
+    }
+    return out;
+}
+
+}  // namespace pellix
