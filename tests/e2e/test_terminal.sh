@@ -15,7 +15,7 @@ key_matrix="Home:23 Down:24 Up:23 Space:24 M-F9:25 M-F1:24 M-d:25 NPage:47 PPage
 M-F2:25 End:60 Home:23 C-NPage:60 C-PPage:23 S-F3:60 C-F10:23 M-F8:60 M-2:62 M-0:23 M-1:42
 S-F6:62 S-F5:42"
 
-for term_name in tmux-256color screen-256color xterm-256color; do
+for term_name in tmux-256color screen-256color xterm-256color linux; do
     E2E_TERM=$term_name start "$build/tests/menu-viewer"
     for pair in $key_matrix; do
         keys "${pair%:*}"
@@ -69,7 +69,7 @@ keys Escape
 wait_for "EXIT="
 
 # Signals from outside: the terminal's modes come back.
-for sig in TERM HUP QUIT; do
+for sig in TERM HUP QUIT SEGV; do
     start "$build/manual-viewer"
     pid=$(tm list-panes -t e2e -F '#{pane_pid}')
     viewer=$(pgrep -P "$pid" manual-viewer || true)
