@@ -68,6 +68,19 @@ wait_gone "- Press any key to exit help -"
 keys Escape
 wait_for "EXIT="
 
+# A resize in the middle of the Find field: the field is back and still works.
+start "$build/tests/menu-viewer"
+keys f
+wait_for "Find: "
+tm_resize 60 20
+wait_for "at least 80 columns by 24 rows"
+tm_resize 80 25
+check "after a resize the Find field is back" wait_for "Find: "
+keys L i n e Space 4 0 Enter
+check "and the search runs" bottom_is 52
+keys Escape
+wait_for "EXIT="
+
 # Signals from outside: the terminal's modes come back.
 for sig in TERM HUP QUIT SEGV; do
     start "$build/manual-viewer"
