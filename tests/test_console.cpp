@@ -5,29 +5,13 @@
 
 #include "console/console.h"
 #include "console/headless/headless.h"
+#include "tests/console_helpers.h"
 
 namespace pellix {
 namespace {
 
-std::string row_text(const Console& c, int row) {
-    std::string s;
-    for (int col = 1; col <= screen_columns; ++col)
-        s.push_back(static_cast<char>(cell_at(c, col, row).ch));
-    return s;
-}
-
-class ConsoleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        headless_reset();
-        c = std::make_unique<Console>();
-        console_start(*c);
-        screen_init(*c);
-        cursor_init(*c);
-        text_mode_80x25(*c);
-    }
-    std::unique_ptr<Console> c;
-};
+using ConsoleTest = test::ConsoleFixture;
+using test::row_text;
 
 TEST_F(ConsoleTest, MakeAttrKeepsBackgroundHighBit) {
     EXPECT_EQ(make_attr(0, 15), 0xF0);

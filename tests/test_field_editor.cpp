@@ -5,6 +5,7 @@
 
 #include "console/field_editor.h"
 #include "console/headless/headless.h"
+#include "tests/console_helpers.h"
 
 namespace pellix {
 namespace {
@@ -17,15 +18,8 @@ struct EditRun {
     HeadlessResult result;
 };
 
-class FieldEditorTest : public ::testing::Test {
+class FieldEditorTest : public test::ConsoleFixture {
 protected:
-    void SetUp() override {
-        headless_reset();
-        c = std::make_unique<Console>();
-        console_start(*c);
-        cursor_init(*c);
-        text_mode_80x25(*c);
-    }
     EditRun edit(const char* initial, std::uint8_t width, const char* keys,
                  std::uint8_t column = 7) {
         EditRun r;
@@ -35,7 +29,6 @@ protected:
             [&] { r.text = edit_field(*c, column, 25, initial, width, r.accepted, text_attr); });
         return r;
     }
-    std::unique_ptr<Console> c;
 };
 
 TEST_F(FieldEditorTest, KeyTable) {

@@ -5,30 +5,22 @@
 
 #include "console/headless/headless.h"
 #include "console/prompts.h"
+#include "tests/console_helpers.h"
 
 namespace pellix {
 namespace {
 
-std::string row_text(const Console& c, int row) {
-    std::string s;
-    for (int col = 1; col <= screen_columns; ++col)
-        s.push_back(static_cast<char>(cell_at(c, col, row).ch));
-    return s;
-}
+using test::row_text;
 
-class PromptTest : public ::testing::Test {
+class PromptTest : public test::ConsoleFixture {
 protected:
     void SetUp() override {
-        headless_reset();
-        c = std::make_unique<Console>();
-        console_start(*c);
-        text_mode_80x25(*c);
+        ConsoleFixture::SetUp();
         write_at(*c, 1, 25, 0x0A, repeat_char('=', 80));  // stands for the command bar
     }
     CommandBarRepaint counting_repaint() {
         return CommandBarRepaint{[](void* n) { ++*static_cast<int*>(n); }, &repaints};
     }
-    std::unique_ptr<Console> c;
     int repaints = 0;
 };
 
