@@ -93,6 +93,9 @@ TEST(KeyDecoder, EveryFormOfTheKeysTheViewerUses) {
          "\x1b"
          "D",
          {0, 32}},
+        // A plain 0 would announce an extended key; the PC gives Ctrl-@ as 0, 3.
+        {"Ctrl-@ (NUL)", std::string(1, '\0'), {0, 3}},
+        {"NUL between letters", std::string("a\0b", 3), {'a', 0, 3, 'b'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

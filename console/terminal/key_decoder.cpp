@@ -152,6 +152,9 @@ DecodeResult ground(KeyDecoder& d, char32_t ch) {
         return {DecodeStatus::need_more, {}, false};
     }
     if (ch == 127) return plain(8);
+    // Ctrl-@ (Ctrl-Space): a plain 0 would announce an extended key; the PC
+    // gives this one as 0 and 3.
+    if (ch == 0) return {DecodeStatus::key, {true, 3}, false};
     if (ch < 128) return plain(static_cast<std::uint8_t>(ch));
     const int b = cp437_byte_for(ch);
     if (b < 0) return nothing();
