@@ -22,6 +22,7 @@
 #include "document/document.h"
 #include "fuzz/viewer_input.h"
 #include "print/print_stream.h"
+#include "viewer/paint.h"
 #include "viewer/viewer.h"
 
 namespace pellix::fuzz {
@@ -197,6 +198,10 @@ void check_before_key(void*) {
         !same_index(s.index, run.index)) {
         fail("the index changed after start-up");
     }
+    // A whole page is shown, and its top line is a line of the document.
+    const int top_line = s.bottom_line - (text_rows - 1);
+    if (top_line < 1 || top_line > (s.index.last_line > 1 ? s.index.last_line : 1))
+        fail("the page is not inside the document");
 }
 
 // A run may also end before its first key (a colour argument out of range).
