@@ -28,26 +28,31 @@
 namespace pellix::fuzz {
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "viewer-fuzzer: %s\n", what);
-    std::abort();
-}
-
 // --- the folder the runs work in ---------------------------------------------
 
 std::string sandbox;  // absolute, empty until the first run
 std::string printer_file;
 
+void remove_sandbox();
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "viewer-fuzzer: %s\n", what);
+    remove_sandbox();
+    std::abort();
+}
+
 void remove_sandbox() {
     if (sandbox.empty()) return;
-    if (DIR* d = opendir(sandbox.c_str())) {
+    const std::string folder = sandbox;
+    sandbox.clear();  // once only, also when a check fails on the way
+    if (DIR* d = opendir(folder.c_str())) {
         while (const dirent* e = readdir(d)) {
             if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
                 unlinkat(dirfd(d), e->d_name, 0);
         }
         closedir(d);
     }
-    rmdir(sandbox.c_str());
+    rmdir(folder.c_str());
 }
 
 void enter_sandbox() {
