@@ -197,10 +197,8 @@ void check_before_key(void*) {
         run.end_position = s.end_position;
         run.body_start = s.body_start;
         run.index = s.index;
-        return;
-    }
-    if (s.end_position != run.end_position || s.body_start != run.body_start ||
-        !same_index(s.index, run.index)) {
+    } else if (s.end_position != run.end_position || s.body_start != run.body_start ||
+               !same_index(s.index, run.index)) {
         fail("the index changed after start-up");
     }
     // A whole page is shown, and its top line is a line of the document.
