@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/headless/headless.h"
@@ -210,6 +211,27 @@ TEST_F(ConsoleTest, BreakRequestSeenWhileWaitingEndsAtTheNextConsoleWrite) {
     });
     EXPECT_EQ(r.exit_code, 255);
     EXPECT_EQ(row_text(*c, 1).substr(0, 3), "x^C");
+}
+
+TEST_F(ConsoleTest, BeforeKeyHookRunsAheadOfEveryTake) {
+    // The hook sees how many codes were taken so far; the last call comes
+    // when the queue is empty, just before the run ends.
+    std::vector<std::uint32_t> taken_before;
+    HeadlessSetup setup;
+    setup.before_key = [](void* context) {
+        static_cast<std::vector<std::uint32_t>*>(context)->push_back(headless_stats().keys_taken);
+    };
+    setup.before_key_context = &taken_before;
+    headless_reset(setup);
+    ASSERT_TRUE(headless_push_keys("a <Up>"));
+    const HeadlessResult r = headless_run([&] {
+        for (;;)
+            read_key(*c);
+    });
+    EXPECT_EQ(r.end, RunEnd::keys_exhausted);
+    EXPECT_EQ(taken_before, (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    EXPECT_FALSE(key_available(*c));  // the hook is only called when a key is taken
+    EXPECT_EQ(taken_before.size(), 4u);
 }
 
 }  // namespace

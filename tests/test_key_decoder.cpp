@@ -92,6 +92,9 @@ TEST(KeyDecoder, EveryFormOfTheKeysTheViewerUses) {
         {"Alt-D upper", "\033D", {0, 32}},
         {"Alt-h stands in for F1", "\033h", {0, 59}},
         {"Alt-Q keeps its PC code", "\033q", {0, 16}},
+        // A plain 0 would announce an extended key; the PC gives Ctrl-@ as 0, 3.
+        {"Ctrl-@ (NUL)", std::string(1, '\0'), {0, 3}},
+        {"NUL between letters", std::string("a\0b", 3), {'a', 0, 3, 'b'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,6 +129,33 @@ TEST(KeyDecoder, CharactersBeyondAsciiAsTheirCodePage437Bytes) {
     EXPECT_EQ(decode_char(d, U'\u2550').key, (PcKey{false, 0xCD}));
     EXPECT_EQ(decode_char(d, U'\u00e9').key, (PcKey{false, 0x82}));
     EXPECT_EQ(decode_char(d, U'\u20ac').status, DecodeStatus::nothing);  // no such byte
+}
+
+TEST(KeyDecoder, GlyphsOfControlBytesAreNoKeys) {
+    // Typed or pasted, these pictures must not act as the control keys whose
+    // bytes they show: the heart would break the program, the arrow quit it.
+    const char32_t glyphs[] = {
+        U'\u263a',  // 1
+        U'\u2665',  // 3, Ctrl-C
+        U'\u25d8',  // 8, Backspace
+        U'\u25cb',  // 9, Tab
+        U'\u266a',  // 13, Enter
+        U'\u2190',  // 27, Esc
+        U'\u25bc',  // 31
+    };
+    for (char32_t glyph : glyphs) {
+        SCOPED_TRACE(static_cast<unsigned>(glyph));
+        KeyDecoder d;
+        const DecodeResult r = decode_char(d, glyph);
+        EXPECT_EQ(r.status, DecodeStatus::nothing);
+        EXPECT_FALSE(r.refeed);
+        EXPECT_TRUE(decoder_idle(d));
+        EXPECT_EQ(decode_char(d, U'x').key, (PcKey{false, 'x'}));
+    }
+    // The glyph of 127 and the blocks stay keys.
+    KeyDecoder d;
+    EXPECT_EQ(decode_char(d, U'\u2302').key, (PcKey{false, 127}));
+    EXPECT_EQ(decode_char(d, U'\u2588').key, (PcKey{false, 0xDB}));
 }
 
 TEST(KeyDecoder, WholeDefinitions) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds and runs every test: the unit tests, the same under the address and
-# undefined-behaviour sanitizers, and the end-to-end tests in tmux.
+# undefined-behaviour sanitizers, the end-to-end tests in tmux, and a short
+# run of each fuzzer.
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -11,4 +12,5 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLIX_SANITIZE
     -DPELLIX_PROGRAMS=OFF >/dev/null
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure --timeout 300
+tools/fuzz.sh 20  # seconds each; docs/fuzzing.md tells how to run them longer
 echo "all tests passed"

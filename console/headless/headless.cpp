@@ -192,6 +192,7 @@ void platform_wait_key() {
 }
 
 std::uint8_t platform_take_key() {
+    if (state.setup.before_key != nullptr) state.setup.before_key(state.setup.before_key_context);
     skip_pauses();
     if (state.head == state.tail) leave(RunEnd::keys_exhausted, -1);
     const QueuedKey k = state.queue[state.head++];

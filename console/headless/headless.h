@@ -14,6 +14,10 @@ namespace pellix {
 struct HeadlessSetup {
     AdapterKind kind = 3;  // what the display classifies as
     std::uint8_t start_attr = 0x07;
+    // Called each time the program is about to take a key (also when none is
+    // left), so a fuzzer can check the program's state between keys.
+    void (*before_key)(void* context) = nullptr;
+    void* before_key_context = nullptr;
 };
 
 enum class RunEnd : std::uint8_t {
@@ -40,9 +44,9 @@ void headless_push_code(std::uint8_t code);
 void headless_push_break();
 // Queues keys written in the notation of tests: "a b <PgDn> <F1> <Alt-1> <Esc>".
 // <#127> is the raw code 127. <Polls:N> holds the following keys back for N
-// looks (key_available) or until the program waits. <Pause> marks keys typed only once the program waits again (after a
-// help panel appeared, say): until then they are not reported as waiting. Returns false (and queues
-// nothing) on an unknown key name.
+// looks (key_available) or until the program waits. <Pause> marks keys typed only once the program
+// waits again (after a help panel appeared, say): until then they are not reported as waiting.
+// Returns false (and queues nothing) on an unknown key name.
 bool headless_push_keys(std::string_view keys);
 std::size_t headless_keys_left();
 const HeadlessStats& headless_stats();

@@ -154,9 +154,15 @@ DecodeResult ground(KeyDecoder& d, char32_t ch) {
         return {DecodeStatus::need_more, {}, false};
     }
     if (ch == 127) return plain(8);
+    // Ctrl-@ (Ctrl-Space): a plain 0 would announce an extended key; the PC
+    // gives this one as 0 and 3.
+    if (ch == 0) return {DecodeStatus::key, {true, 3}, false};
     if (ch < 128) return plain(static_cast<std::uint8_t>(ch));
+    // The glyphs of the control bytes (the heart of 3, the note of 13, the
+    // arrow of 27) are pictures, not keys: typed, they must not break, enter
+    // or quit.
     const int b = cp437_byte_for(ch);
-    if (b < 0) return nothing();
+    if (b < 32) return nothing();
     return plain(static_cast<std::uint8_t>(b));
 }
 
