@@ -121,20 +121,16 @@ void print_dialog(Viewer& v) {
     job.range_start = s.body_start;
     job.range_end = s.end_position;
     if (v.print_permission == PrintPermission::printer_or_file) {
-        const std::uint8_t k = ask_key(c, "Send to <P>rinter or <F>ile ? ",
-                                       "\x1b"
-                                       "FP");
+        const std::uint8_t k = ask_key(c, "Send to <P>rinter or <F>ile ? ", "\033FP");
         if (k == key_esc) return;
         job.to_file = k == 'F';
         paint_command_bar(v);
     }
-    const std::uint8_t k = ask_key(c, "<S>creen only or <W>hole manuscript ? ",
-                                   "\x1b"
-                                   "SW");
+    const std::uint8_t k = ask_key(c, "<S>creen only or <W>hole manuscript ? ", "\033SW");
     if (k == key_esc) return;
     job.screen_only = k == 'S';
     if (job.screen_only) {
-        const int top = s.bottom_line > 22 ? s.bottom_line - 22 : 1;
+        const int top = s.bottom_line > text_rows - 1 ? s.bottom_line - (text_rows - 1) : 1;
         job.range_start = line_start(s, top);
         // Past the last line the table holds no further line start.
         job.range_end = s.bottom_line + 1 <= s.index.last_line
