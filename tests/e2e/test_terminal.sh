@@ -101,6 +101,11 @@ check "LANG=C: the banner's shades are not blanks" row_matches 3 '[^ ] *C I N D 
 keys Escape
 wait_for "EXIT="
 
+# An unknown terminal type: one line naming it, exit code 1.
+E2E_TERM=no-such-terminal READY_TEXT="EXIT=" start "$build/manual-viewer"
+check "unknown TERM: named in one line" screen_has_line "manual-viewer: unknown terminal type 'no-such-terminal' (TERM)"
+check "unknown TERM: exit code 1" screen_has_line "EXIT=1"
+
 # Not a terminal: the text itself.
 expected=$(mktemp)
 got=$(mktemp)
