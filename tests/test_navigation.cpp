@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "tests/viewer_fixture.h"
@@ -148,13 +149,25 @@ TEST(Navigation, FollowedLinkLeavesItsDigitsForFind) {
     EXPECT_EQ(headless_stats().bells, 1u);
 }
 
+// Keys on a document, and the line that must then stand on row 2.
+struct TopCase {
+    const char* name;
+    std::string text;
+    const char* keys;
+    int top;
+};
+
+void expect_tops(std::span<const TopCase> cases) {
+    for (const TopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = run_document(DocumentSpec{c.text}, c.keys);
+        EXPECT_EQ(run->view().bottom_line - 22, c.top);
+        EXPECT_EQ(headless_stats().bells, 0u);
+    }
+}
+
 TEST(Navigation, DigitKeysFollowNumberedEntries) {
-    struct Case {
-        const char* name;
-        std::string text;
-        const char* keys;
-        int top;
-    } const cases[] = {
+    const TopCase cases[] = {
         {"entry on the page", "Menu\n2{link 30} Thirty\n" + numbered_lines(60), "2", 30},
         {"style codes between digit and marker", "3{b}{/b}{link 40} Forty\n" + numbered_lines(60),
          "3", 40},
@@ -170,12 +183,7 @@ TEST(Navigation, DigitKeysFollowNumberedEntries) {
          1},
         {"short document", "2{link 2}\nsecond\n", "2", 2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto run = run_document(DocumentSpec{c.text}, c.keys);
-        EXPECT_EQ(run->view().bottom_line - 22, c.top);
-        EXPECT_EQ(headless_stats().bells, 0u);
-    }
+    expect_tops(cases);
 }
 
 TEST(Navigation, DigitSearchStopsAtTheEndOfAShortText) {
@@ -201,12 +209,7 @@ std::string document_with_picks(int count, int on_line = 2) {
 }
 
 TEST(Navigation, MenuPicks) {
-    struct Case {
-        const char* name;
-        std::string text;
-        const char* keys;
-        int top;
-    } const cases[] = {
+    const TopCase cases[] = {
         {"Alt-1", document_with_picks(2), "<Alt-1>", 10},
         {"Alt-2", document_with_picks(2), "<Alt-2>", 20},
         {"Shift-F5 is Alt-1", document_with_picks(2), "<Shift-F5>", 10},
@@ -218,11 +221,7 @@ TEST(Navigation, MenuPicks) {
         {"pick on line 99", document_with_picks(1, 99), "<Alt-1>", 10},
         {"marker on line 100 is no pick", document_with_picks(1, 100), "<Alt-1>", 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto run = run_document(DocumentSpec{c.text}, c.keys);
-        EXPECT_EQ(run->view().bottom_line - 22, c.top);
-    }
+    expect_tops(cases);
 }
 
 TEST(Navigation, AltZeroShowsTheMainMenu) {
