@@ -163,7 +163,27 @@ Figures measure(const Program& p, int repeats) {
     return f;
 }
 
-const std::string down = "\x1bOB", up = "\x1bOA", pg_dn = "\x1b[6~", pg_up = "\x1b[5~";
+// The keys that differ between the programs; everything else is sent alike,
+// so both are measured the same way.
+struct Keys {
+    std::string home, end, find, help_open, help_close;
+};
+
+const Keys viewer_keys{"\x1bOH", "\x1bOF", "fkeeper\r", "\x1bOP", "x"};
+const Keys less_keys{"g", "G", "/keeper\r", "h", "q"};
+
+std::vector<Step> steps_for(const Keys& k) {
+    const std::string down = "\x1bOB", up = "\x1bOA", pg_dn = "\x1b[6~", pg_up = "\x1b[5~";
+    return {{"Down (mean of 20)", k.home, down, "", 20},
+            {"Up (mean of 20)", "", up, "", 20},
+            {"PgDn", k.home, pg_dn, ""},
+            {"PgUp", pg_dn + pg_dn, pg_up, ""},
+            {"End", k.home, k.end, ""},
+            {"Home", k.end, k.home, ""},
+            {"Find a word", k.home, k.find, ""},
+            {"help open", "", k.help_open, k.help_close},
+            {"help close", k.help_open, k.help_close, ""}};
+}
 
 }  // namespace
 
@@ -173,33 +193,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
-    const Program viewer{"viewer",
-                         {argv[1]},
-                         {{"Down (mean of 20)", "\x1bOH", down, "", 20},
-                          {"Up (mean of 20)", "", up, "", 20},
-                          {"PgDn", "\x1bOH", pg_dn, ""},
-                          {"PgUp", pg_dn + pg_dn, pg_up, ""},
-                          {"End", "\x1bOH", "\x1bOF", ""},
-                          {"Home", "\x1bOF", "\x1bOH", ""},
-                          {"Find a word", "\x1bOH", "fkeeper\r", ""},
-                          {"help open", "", "\x1bOP", "x"},
-                          {"help close", "\x1bOP", "x", ""}},
-                         "\x1b"};
+    const Program viewer{"viewer", {argv[1]}, steps_for(viewer_keys), "\x1b"};
     std::vector<Figures> all{measure(viewer, repeats)};
     std::vector<std::string> labels{"viewer"};
     if (argc > 2 && argv[2][0] != '\0') {
-        const Program less{"less",
-                           {"less", argv[2]},
-                           {{"Down (mean of 20)", "g", down, "", 20},
-                            {"Up (mean of 20)", "", up, "", 20},
-                            {"PgDn", "g", pg_dn, ""},
-                            {"PgUp", pg_dn + pg_dn, pg_up, ""},
-                            {"End", "g", "G", ""},
-                            {"Home", "G", "g", ""},
-                            {"Find a word", "g", "/keeper\r", ""},
-                            {"help open", "", "h", "q"},
-                            {"help close", "h", "q", ""}},
-                           "q"};
+        const Program less{"less", {"less", argv[2]}, steps_for(less_keys), "q"};
         all.push_back(measure(less, repeats));
         labels.push_back("less");
     }
