@@ -11,13 +11,11 @@ std::uint16_t end_position_of(const DocumentImage& image) {
 TitleInfo read_title_line(const DocumentImage& image, std::uint16_t end_position) {
     TitleInfo info;
     const std::uint8_t letter = text_at(image, 1);
-    if (end_position < 1 || (letter != '#' && letter != 'f' && letter != 'p')) return info;
+    if (end_position < 1 || !is_title_letter(letter)) return info;
     for (int p = 1; p <= end_position; ++p) {
         if (text_at(image, p) != byte_cr) continue;
         info.body_start = static_cast<std::uint16_t>(p + 1);
-        info.permission = letter == 'f'   ? PrintPermission::printer_or_file
-                          : letter == 'p' ? PrintPermission::printer_only
-                                          : PrintPermission::none;
+        info.permission = title_permission(letter);
         return info;
     }
     // A first line without its line end is no title line: the text is all body.

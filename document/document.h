@@ -26,7 +26,7 @@ struct MenuPickTable {
 // Byte at 1-based position p. Positions outside the text area read as the
 // fill space, so no reader can leave the image.
 inline std::uint8_t text_at(const DocumentImage& image, int p) {
-    return (p >= 1 && p <= text_capacity) ? image.text_area[p - 1] : ' ';
+    return text_of(image).at(p);
 }
 
 // L - 1, clamped so that a broken length never points outside the text area.

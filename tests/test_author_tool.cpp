@@ -35,7 +35,7 @@ std::string image_bytes(const DocumentImage& image) {
     return std::string(reinterpret_cast<const char*>(&image), sizeof image);
 }
 
-std::string text_of(const DocumentImage& image) {
+std::string text_bytes_of(const DocumentImage& image) {
     return std::string(reinterpret_cast<const char*>(image.text_area), image_length(image) - 1);
 }
 
@@ -184,7 +184,7 @@ TEST(Labels, BecomeTheLineNumbersTheViewerUses) {
         std::vector<SourceDiagnostic> diagnostics;
         EXPECT_TRUE(check_source(c.source, *image, diagnostics))
             << format_diagnostics("s", diagnostics);
-        EXPECT_EQ(text_of(*image), c.text);
+        EXPECT_EQ(text_bytes_of(*image), c.text);
     }
 }
 

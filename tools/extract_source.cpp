@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "console/cp437.h"
+#include "charset/cp437.h"
 #include "document/document.h"
 
 namespace pellix {

@@ -6,7 +6,8 @@
 #include <map>
 #include <optional>
 
-#include "console/cp437.h"
+#include "charset/cp437.h"
+#include "charset/utf8.h"
 #include "document/document.h"
 
 namespace pellix {
@@ -25,47 +26,6 @@ const char* permission_words(char letter) {
     return letter == 'f'   ? "printing to a printer or a file"
            : letter == 'p' ? "printing to a printer"
                            : "no printing";
-}
-
-// Index of the first byte that does not begin a well-formed UTF-8 character
-// (overlong forms and surrogates are not well-formed), or npos.
-std::size_t first_invalid_utf8(std::string_view s, std::size_t& invalid_count) {
-    std::size_t first = std::string_view::npos;
-    invalid_count = 0;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        if (b0 < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t extra = 0;
-        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            extra = 1;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            extra = 2;
-            if (b0 == 0xE0) low = 0xA0;
-            if (b0 == 0xED) high = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            extra = 3;
-            if (b0 == 0xF0) low = 0x90;
-            if (b0 == 0xF4) high = 0x8F;
-        }
-        bool ok = extra > 0 && i + extra < s.size();
-        for (std::size_t k = 1; ok && k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            ok = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
-        }
-        if (ok) {
-            i += extra + 1;
-        } else {
-            if (first == std::string_view::npos) first = i;
-            ++invalid_count;
-            ++i;
-        }
-    }
-    return first;
 }
 
 std::size_t error_count(const std::vector<SourceDiagnostic>& diagnostics) {
@@ -103,17 +63,6 @@ bool check_utf8(std::string_view s, SourcePosition start,
                   count > 1 ? (", and " + std::to_string(count - 1) + " more").c_str() : "");
     diagnostics.push_back(diagnostic_at(p.line, p.column, message));
     return false;
-}
-
-// Decodes one character of text already known to be valid UTF-8.
-char32_t decode_utf8(std::string_view s, std::size_t& pos) {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    const std::size_t extra = b0 < 0x80 ? 0 : b0 < 0xE0 ? 1 : b0 < 0xF0 ? 2 : 3;
-    char32_t u = extra == 0 ? b0 : (b0 & (0x3F >> extra));
-    for (std::size_t i = 1; i <= extra; ++i)
-        u = (u << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
-    pos += extra + 1;
-    return u;
 }
 
 std::optional<long> parse_number(std::string_view s) {

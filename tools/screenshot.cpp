@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "charset/cp437.h"
 #include "console/headless/headless.h"
-#include "console/utf8.h"
+#include "charset/utf8.h"
 #include "tools/image_source.h"
 #include "viewer/viewer.h"
 

@@ -34,11 +34,6 @@ struct KeyBinding {
 std::span<const KeyBinding> extended_key_table();
 std::span<const KeyBinding> plain_key_table();
 
-// a..z to A..Z; extended scan codes are folded the same way.
-inline std::uint8_t upper_case(std::uint8_t code) {
-    return (code >= 'a' && code <= 'z') ? static_cast<std::uint8_t>(code - 32) : code;
-}
-
 // Carries out the command bound to the key of this turn (v.view.last_key), if any.
 void dispatch_key(Viewer& v, bool extended);
 

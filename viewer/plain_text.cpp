@@ -1,7 +1,7 @@
 #include "viewer/plain_text.h"
 
-#include "console/cp437.h"
-#include "console/utf8.h"
+#include "charset/cp437.h"
+#include "charset/utf8.h"
 #include "document/document.h"
 
 namespace pellix {

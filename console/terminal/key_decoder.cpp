@@ -1,6 +1,6 @@
 #include "console/terminal/key_decoder.h"
 
-#include "console/cp437.h"
+#include "charset/cp437.h"
 
 namespace pellix {
 

@@ -13,13 +13,13 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "charset/cp437.h"
 #include "console/platform.h"
 #include "console/terminal/glyph_fallback.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/terminal_colours.h"
 #include "console/terminal/terminfo_query.h"
-#include "console/utf8.h"
+#include "charset/utf8.h"
 
 // After our own headers: curses defines macros with common names.
 #ifndef _XOPEN_SOURCE_EXTENDED

@@ -1,10 +1,14 @@
-// UTF-8 encoding of one code point (the glyphs of code page 437 need at most 3 bytes).
+// UTF-8: encoding one code point, decoding one from well-formed text, and
+// finding where text stops being well-formed.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace pellix {
 
+// Writes u as UTF-8 into out (room for 4 bytes) and returns the byte count.
+// U+0000 is written as a blank: it has no glyph of its own.
 inline std::size_t encode_utf8(char32_t u, char* out) {
     if (u < 0x80) {
         out[0] = static_cast<char>(u == 0 ? ' ' : u);
@@ -27,5 +31,13 @@ inline std::size_t encode_utf8(char32_t u, char* out) {
     out[3] = static_cast<char>(0x80 | (u & 0x3F));
     return 4;
 }
+
+// Index of the first byte that does not begin a well-formed character
+// (overlong forms and surrogates are not well-formed), or npos; invalid_count
+// is how many such bytes there are in all.
+std::size_t first_invalid_utf8(std::string_view s, std::size_t& invalid_count);
+
+// Decodes the character at pos of text known to be well-formed, and moves pos past it.
+char32_t decode_utf8(std::string_view s, std::size_t& pos);
 
 }  // namespace pellix

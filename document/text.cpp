@@ -1,0 +1,63 @@
+#include "document/text.h"
+
+namespace pellix {
+
+const StyleCode* style_code(std::uint8_t b) {
+    for (const StyleCode& s : style_codes) {
+        if (s.byte == b) return &s;
+    }
+    return nullptr;
+}
+
+int link_digits_end(TextView t, int marker) {
+    int p = marker + 1;
+    while (is_digit(t.at(p)))
+        ++p;
+    return p;
+}
+
+TextStep text_step(TextView t, int p) {
+    const std::uint8_t b = t.at(p);
+    if (b == byte_cr) return {Piece::line_end, b, p + 1};
+    if (b == byte_tab) return {Piece::tab, b, p + 1};
+    if (b == link_marker) return {Piece::link, b, link_digits_end(t, p)};
+    if (is_style_code(b)) return {Piece::style, b, p + 1};
+    return {Piece::glyph, b, p + 1};
+}
+
+LinkSpan link_span(TextView t, int marker) {
+    LinkSpan s{marker + 1, marker + 1, 0};
+    while (is_style_code(t.at(s.digits_begin)))
+        ++s.digits_begin;
+    s.end = s.digits_begin;
+    while (is_digit(t.at(s.end)))
+        ++s.end;
+    return s;
+}
+
+std::uint16_t link_target(TextView t, int marker, std::uint16_t last_line) {
+    const int end = link_digits_end(t, marker);
+    std::uint32_t n = 0;
+    // Once above last_line it can only grow: stop adding before it overflows.
+    for (int p = marker + 1; p < end && n <= last_line; ++p)
+        n = n * 10 + (t.at(p) - '0');
+    return end > marker + 1 && n >= 1 && n <= last_line ? static_cast<std::uint16_t>(n) : 0;
+}
+
+int menu_entry_marker(TextView t, int p) {
+    const std::uint8_t b = t.at(p);
+    if (b < '1' || b > '9') return 0;
+    int q = p + 1;
+    while (is_style_code(t.at(q)))
+        ++q;
+    return t.at(q) == link_marker ? q : 0;
+}
+
+std::uint8_t menu_digit_of(TextView t, int marker, int first) {
+    int q = marker - 1;
+    while (q >= first && is_style_code(t.at(q)))
+        --q;
+    return q >= first && menu_entry_marker(t, q) == marker ? t.at(q) : 0;
+}
+
+}  // namespace pellix
