@@ -9,9 +9,9 @@
 
 #include "console/headless/headless.h"
 #include "find/find.h"
+#include "page/page.h"
 #include "tools/image_source.h"
 #include "viewer/navigation.h"
-#include "viewer/paint.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -33,8 +33,7 @@ Loaded& manual() {
         pellix::compile_source(source, l->image, diagnostics);
         pellix::headless_reset();
         pellix::headless_run([&] {
-            pellix::console_start(l->console);
-            pellix::run_viewer(l->viewer, l->console, l->image, pellix::CommandLine{});
+            return pellix::start_viewer(l->console, l->viewer, l->image, pellix::CommandLine{});
         });
         return l;
     }();
@@ -45,7 +44,7 @@ void BM_ShowPage(benchmark::State& state) {
     Loaded& l = manual();
     std::uint16_t top = 1;
     for (auto _ : state) {
-        pellix::show_page(l.viewer, top);
+        pellix::show_page(l.console, l.viewer.page, top);
         top = static_cast<std::uint16_t>(top % 200 + 1);
         benchmark::DoNotOptimize(l.console.cells);
     }
@@ -54,11 +53,10 @@ BENCHMARK(BM_ShowPage);
 
 void BM_LineDownAndUp(benchmark::State& state) {
     Loaded& l = manual();
-    pellix::show_page(l.viewer, 100);
+    pellix::show_page(l.console, l.viewer.page, 100);
     for (auto _ : state) {
-        pellix::line_down(l.viewer);
-        l.viewer.view.last_key = 72;  // the key loop's Up code, which line_up relies on
-        pellix::line_up(l.viewer);
+        pellix::line_down(l.console, l.viewer.page);
+        pellix::line_up(l.console, l.viewer.page);
         benchmark::DoNotOptimize(l.console.cells);
     }
 }
@@ -69,9 +67,9 @@ void BM_ScanWholeManual(benchmark::State& state) {
     Loaded& l = manual();
     const pellix::PString pattern("NO SUCH WORD");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pellix::scan_for_match(l.viewer.view, pattern, 0));
+        benchmark::DoNotOptimize(pellix::scan_for_match(l.viewer.page.view, pattern, 0));
     }
-    state.SetBytesProcessed(state.iterations() * l.viewer.view.end_position);
+    state.SetBytesProcessed(state.iterations() * l.viewer.page.view.end_position);
 }
 BENCHMARK(BM_ScanWholeManual);
 
@@ -80,8 +78,7 @@ void BM_StartUp(benchmark::State& state) {
     for (auto _ : state) {
         pellix::headless_reset();
         pellix::headless_run([&] {
-            pellix::console_start(l.console);
-            pellix::run_viewer(l.viewer, l.console, l.image, pellix::CommandLine{});
+            return pellix::start_viewer(l.console, l.viewer, l.image, pellix::CommandLine{});
         });
         benchmark::DoNotOptimize(l.console.cells);
     }

@@ -46,10 +46,23 @@ struct Console {
     bool bright_backgrounds = false;  // bit 7 means bright background, not blink
     bool colour = true;               // fixed by screen_init
     bool ega_class = true;            // fixed by screen_init
-    bool snow_safe = false;           // kind 2: cell stores timed to retrace on a PC
     std::uint8_t normal_cursor_start = 6;
-    bool last_key_extended = false;
-    bool insert_mode = true;  // the field editor's insert/overwrite, kept across fields
+};
+
+// The program must end, with this exit code: a break request (255), the
+// terminal gone (1) or a stop signal (128 + n). Every wait and every write
+// that can meet one passes it up to the key loop, which returns it to main.
+struct [[nodiscard]] Exit {
+    int code = -1;  // below 0: go on
+    constexpr explicit operator bool() const { return code >= 0; }
+};
+
+// One key as read_key gives it: the code, and whether it came as an extended
+// key (0, then this scan code); or the end of the program instead.
+struct Key {
+    std::uint8_t code = 0;
+    bool extended = false;
+    Exit exit;
 };
 
 // --- cells ---------------------------------------------------------------
@@ -62,7 +75,11 @@ PString repeat_char(char ch, std::uint8_t count);
 const Cell& cell_at(const Console& c, int column, int row);
 
 // --- display state -------------------------------------------------------
-void console_start(Console& c);  // opens the platform, captures the start attribute
+// Opens the platform and captures the start attribute; fails when there is
+// no display to use.
+Exit console_start(Console& c);
+// Shows the last state and gives the display back; the program then ends with exit_code.
+void console_end(Console& c, int exit_code);
 void screen_init(Console& c);
 void cursor_init(Console& c);
 bool is_colour(const Console& c);
@@ -83,20 +100,23 @@ std::uint8_t cursor_column(const Console& c);
 std::uint8_t cursor_row(const Console& c);
 void insert_line(Console& c);
 void delete_line(Console& c);
-void console_write(Console& c, const PString& text);
-void console_write(Console& c, const char* text);
-void bell(Console& c);
-void delay_ms(Console& c, std::uint16_t ms);
+// A break request noted before is acted on at the end: "^C" and a line end
+// are written, the waiting keys dropped, and the result is exit code 255.
+Exit console_write(Console& c, const PString& text);
+Exit console_write(Console& c, const char* text);
+Exit bell(Console& c);
+// Only the platform giving up ends a delay early.
+Exit delay_ms(Console& c, std::uint16_t ms);
 
 // --- keyboard --------------------------------------------------------------
+// Also true once the input is gone: the next read says so.
 bool key_available(Console& c);
 // Blocks until a key code is waiting, without taking it.
-void wait_for_key(Console& c);
-std::uint8_t read_key_code(Console& c);
-// Folds an extended key's two codes into its scan code and sets last_key_extended.
-std::uint8_t read_key(Console& c);
-
-// Ends the program (the platform restores the terminal first).
-[[noreturn]] void end_program(Console& c, int exit_code);
+Exit wait_for_key(Console& c);
+// One code; an extended key gives two (0, then its scan code). A break
+// request ends the program here, after the code is taken.
+Key read_key_code(Console& c);
+// Folds an extended key's two codes into its scan code.
+Key read_key(Console& c);
 
 }  // namespace pellix

@@ -41,9 +41,9 @@ void advance(Field& f) {
 }
 
 // Returns true when the field must be repainted.
-bool type_char(Console& c, Field& f, std::uint8_t ch) {
+bool type_char(const FieldEditor& editor, Field& f, std::uint8_t ch) {
     PString& t = f.text;
-    if (c.insert_mode) {
+    if (editor.insert_mode) {
         if (t.length >= f.width) return false;
         for (int i = t.length; i >= f.pos; --i)
             t.bytes[i] = t.bytes[i - 1];
@@ -57,8 +57,8 @@ bool type_char(Console& c, Field& f, std::uint8_t ch) {
     return true;
 }
 
-bool plain_key(Console& c, Field& f, std::uint8_t key) {
-    if (is_printable(key)) return type_char(c, f, key);
+bool plain_key(const FieldEditor& editor, Field& f, std::uint8_t key) {
+    if (is_printable(key)) return type_char(editor, f, key);
     if (key == key_backspace && f.pos > 1) {
         --f.pos;
         erase_at(f.text, f.pos);
@@ -67,7 +67,7 @@ bool plain_key(Console& c, Field& f, std::uint8_t key) {
     return false;
 }
 
-bool extended_key(Console& c, Field& f, std::uint8_t key) {
+bool extended_key(FieldEditor& editor, Field& f, std::uint8_t key) {
     const int n = f.text.length;
     switch (key) {
         case scan::left:
@@ -81,15 +81,15 @@ bool extended_key(Console& c, Field& f, std::uint8_t key) {
         case scan::del: erase_at(f.text, f.pos); return true;
         case scan::home: f.pos = 1; return true;
         case scan::end: f.pos = n < f.width ? n + 1 : n; return true;
-        case scan::ins: c.insert_mode = !c.insert_mode; return false;
+        case scan::ins: editor.insert_mode = !editor.insert_mode; return false;
         default: return false;
     }
 }
 
 }  // namespace
 
-PString edit_field(Console& c, std::uint8_t column, std::uint8_t row, const PString& initial_text,
-                   std::uint8_t width, bool& accepted, Attribute text_attr) {
+FieldEntry edit_field(Console& c, FieldEditor& editor, std::uint8_t column, std::uint8_t row,
+                      const PString& initial_text, std::uint8_t width, Attribute text_attr) {
     Field f;
     f.width = width == 0 ? 1 : width;
     f.text = initial_text;
@@ -102,31 +102,30 @@ PString edit_field(Console& c, std::uint8_t column, std::uint8_t row, const PStr
     repaint(c, f);
     f.pos = f.text.length < f.width ? f.text.length + 1 : f.width;
     place_cursor(c, f);
-    std::uint8_t key = 0;
+    Key key;
     do {
         key = read_key(c);
-        const bool extended = c.last_key_extended;
-        if (first_key && !extended && is_printable(key)) {
+        if (key.exit) return FieldEntry{f.text, false, key.exit};
+        if (first_key && !key.extended && is_printable(key.code)) {
             f.text.clear();
             f.pos = 1;
             place_cursor(c, f);
             repaint(c, f);
         }
         first_key = false;
-        if (!extended && key == key_esc) {
+        if (!key.extended && key.code == key_esc) {
             f.text = initial_text;
             break;
         }
-        if (!extended && key == key_enter) break;
-        if (extended ? extended_key(c, f, key) : plain_key(c, f, key)) {
+        if (!key.extended && key.code == key_enter) break;
+        if (key.extended ? extended_key(editor, f, key.code) : plain_key(editor, f, key.code)) {
             repaint(c, f);
             place_cursor(c, f);
         }
-    } while (key != key_enter && key != key_esc);
-    accepted = key == key_enter;
+    } while (key.code != key_enter && key.code != key_esc);
     cursor_hidden(c);
     c.console_attr = text_attr;
-    return f.text;
+    return FieldEntry{f.text, key.code == key_enter, Exit{}};
 }
 
 }  // namespace pellix

@@ -7,10 +7,21 @@
 
 namespace pellix {
 
+// What outlives one field: insert or overwrite, switched by Ins.
+struct FieldEditor {
+    bool insert_mode = true;
+};
+
+struct FieldEntry {
+    PString text;           // the initial text again after Esc
+    bool accepted = false;  // ended with Enter
+    Exit exit;
+};
+
 // Lets the user edit initial_text in a field of width cells from (column,
 // row), window-relative. Enter accepts; Esc gives back the initial text. On
 // return the cursor is hidden and console_attr is text_attr.
-PString edit_field(Console& c, std::uint8_t column, std::uint8_t row, const PString& initial_text,
-                   std::uint8_t width, bool& accepted, Attribute text_attr);
+FieldEntry edit_field(Console& c, FieldEditor& editor, std::uint8_t column, std::uint8_t row,
+                      const PString& initial_text, std::uint8_t width, Attribute text_attr);
 
 }  // namespace pellix

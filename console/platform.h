@@ -5,29 +5,39 @@
 
 #include <cstdint>
 
+#include "console/console.h"
+
 namespace pellix {
 
-struct Console;
-
 struct PlatformDisplay {
+    std::uint8_t start_attr = 0x07;  // attribute under the cursor at start
+    Exit failed;                     // there is no display to use
+};
+
+// What the display is; fixed from platform_open on.
+struct DisplayClass {
     bool colour = true;
     bool ega_class = true;
-    std::uint8_t start_attr = 0x07;  // attribute under the cursor at start
 };
 
 PlatformDisplay platform_open();
+DisplayClass platform_classify();
 // Makes the display show the console's cells, cursor and shape.
 void platform_show(const Console& c);
+// True when a key code is waiting, and also once the input is gone or a stop
+// request came: platform_take_key then says so.
 bool platform_key_waiting();
 // Blocks until a key code is waiting; takes nothing.
-void platform_wait_key();
-// Blocks for one key code; extended keys arrive as 0 then the scan code.
-std::uint8_t platform_take_key();
+Exit platform_wait_key();
+// Blocks for one key code (extended keys arrive as 0 then the scan code),
+// or gives the exit code when the input is gone or a stop request came.
+Key platform_take_key();
 void platform_flush_keys();
 // True once a break request (Ctrl-C) has been seen.
 bool platform_break_noted();
 void platform_bell();
-void platform_delay(std::uint16_t ms);
-[[noreturn]] void platform_exit(const Console& c, int exit_code);
+Exit platform_delay(std::uint16_t ms);
+// Shows the last state and gives the display back before the program ends.
+void platform_close(const Console& c, int exit_code);
 
 }  // namespace pellix

@@ -34,19 +34,27 @@ const Cell& cell_at(const Console& c, int column, int row) {
     return c.cells[(row - 1) * screen_columns + (column - 1)];
 }
 
-void console_start(Console& c) {
+Exit console_start(Console& c) {
     const PlatformDisplay d = platform_open();
     c = Console{};
-    c.colour = d.colour;
-    c.ega_class = d.ega_class;
     c.start_attr = d.start_attr & 0x7F;
     c.console_attr = c.start_attr;
     for (Cell& cell : c.cells)
         cell = Cell{' ', c.start_attr};
+    return d.failed;
 }
 
+void console_end(Console& c, int exit_code) {
+    platform_close(c, exit_code);
+}
+
+// The display is classified once, as the program found it. (A PC's colour
+// adapter without EGA functions also needed its stores timed to the retrace;
+// an emulated screen has no such need.)
 void screen_init(Console& c) {
-    c.snow_safe = c.colour && !c.ega_class;
+    const DisplayClass d = platform_classify();
+    c.colour = d.colour;
+    c.ega_class = d.ega_class;
 }
 
 void cursor_init(Console& c) {

@@ -101,31 +101,31 @@ void write_all(Console& c, const PString& text) {
         put_char(c, text.bytes[i]);
 }
 
-void break_check(Console& c) {
-    if (!platform_break_noted()) return;
+Exit break_check(Console& c) {
+    if (!platform_break_noted()) return Exit{};
     platform_flush_keys();
     write_all(c, PString("^C\r\n"));
-    end_program(c, 255);
+    return Exit{255};
 }
 
 }  // namespace
 
-void console_write(Console& c, const PString& text) {
+Exit console_write(Console& c, const PString& text) {
     write_all(c, text);
-    break_check(c);
+    return break_check(c);
 }
 
-void console_write(Console& c, const char* text) {
-    console_write(c, PString(text));
+Exit console_write(Console& c, const char* text) {
+    return console_write(c, PString(text));
 }
 
-void bell(Console& c) {
-    console_write(c, "\a");
+Exit bell(Console& c) {
+    return console_write(c, "\a");
 }
 
-void delay_ms(Console& c, std::uint16_t ms) {
+Exit delay_ms(Console& c, std::uint16_t ms) {
     platform_show(c);
-    platform_delay(ms);
+    return platform_delay(ms);
 }
 
 bool key_available(Console& c) {
@@ -133,31 +133,24 @@ bool key_available(Console& c) {
     return platform_key_waiting();
 }
 
-void wait_for_key(Console& c) {
+Exit wait_for_key(Console& c) {
     platform_show(c);
-    platform_wait_key();
+    return platform_wait_key();
 }
 
-std::uint8_t read_key_code(Console& c) {
+Key read_key_code(Console& c) {
     platform_show(c);
-    const std::uint8_t code = platform_take_key();
-    break_check(c);
-    return code;
+    Key key = platform_take_key();
+    if (!key.exit) key.exit = break_check(c);
+    return key;
 }
 
-std::uint8_t read_key(Console& c) {
-    std::uint8_t code = read_key_code(c);
-    if (code != 0) {
-        c.last_key_extended = false;
-        return code;
-    }
-    code = read_key_code(c);
-    c.last_key_extended = true;
-    return code;
-}
-
-void end_program(Console& c, int exit_code) {
-    platform_exit(c, exit_code);
+Key read_key(Console& c) {
+    Key key = read_key_code(c);
+    if (key.exit || key.code != 0) return key;
+    key = read_key_code(c);
+    key.extended = true;
+    return key;
 }
 
 }  // namespace pellix

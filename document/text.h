@@ -12,8 +12,8 @@ namespace pellix {
 inline constexpr std::uint8_t byte_cr = 13;
 inline constexpr std::uint8_t byte_tab = 9;
 inline constexpr std::uint8_t link_marker = 15;
-inline constexpr int tab_columns = 8;         // a TAB is 8 blanks wherever it stands
-inline constexpr int line_width_limit = 80;   // columns a line may take on the screen
+inline constexpr int tab_columns = 8;           // a TAB is 8 blanks wherever it stands
+inline constexpr int line_width_limit = 80;     // columns a line may take on the screen
 inline constexpr std::uint8_t left_margin = 0;  // blank columns before every line
 
 // The text read by 1-based position; outside 1..size it reads as the fill

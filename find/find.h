@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-#include "console/console.h"
-#include "viewer/viewer.h"
+#include "console/field_editor.h"
+#include "find/search_state.h"
+#include "page/page.h"
 
 namespace pellix {
 
@@ -17,17 +18,22 @@ struct Match {
 
 // key: 'F' asks for a text and searches from the body's start; 'R' searches
 // again after the previous match.
-void find_command(Viewer& v, std::uint8_t key);
+Exit find_command(Console& c, Page& page, SearchState& search, FieldEditor& editor,
+                  std::uint8_t key);
 
 // Examines the text from the position after start_after, folding a..z to
 // A..Z, passing style codes unseen and stepping over link markers with their
 // style codes and digits. No restart inside a dropped partial match.
 Match scan_for_match(const ViewState& s, const PString& pattern_upper, std::uint16_t start_after);
 
-// Shows the page with the match's line on row 12 (or higher near the start)
-// and returns that line.
-std::uint16_t place_match(Viewer& v, std::uint16_t match_end);
+struct Placement {
+    std::uint16_t line = 0;  // the match's line
+    Exit exit;
+};
+// Shows the page with the match's line on row 12 (or higher near the start).
+Placement place_match(Console& c, Page& page, std::uint16_t match_end);
 
-void highlight_match(Viewer& v, Attribute attr, const Match& match, std::uint16_t match_line);
+void highlight_match(Console& c, const Page& page, Attribute attr, const Match& match,
+                     std::uint16_t match_line);
 
 }  // namespace pellix

@@ -1,5 +1,4 @@
 #include "find/find.h"
-#include "viewer/paint.h"
 
 namespace pellix {
 
@@ -14,59 +13,45 @@ std::uint8_t match_row(std::uint16_t line) {
 
 }  // namespace
 
-std::uint16_t place_match(Viewer& v, std::uint16_t match_end) {
-    const ViewState& s = v.view;
+Placement place_match(Console& c, Page& page, std::uint16_t match_end) {
+    const ViewState& s = page.view;
     std::uint16_t line = 1;
     while (line < s.index.last_line && line_start(s, line + 1) <= match_end)
         ++line;
-    show_page(v, line > match_row_line_offset
-                     ? static_cast<std::uint16_t>(line - match_row_line_offset)
-                     : 1);
-    paint_status(v);
-    return line;
+    show_page(c, page,
+              line > match_row_line_offset
+                  ? static_cast<std::uint16_t>(line - match_row_line_offset)
+                  : 1);
+    return Placement{line, paint_status(c, page)};
 }
 
-void highlight_match(Viewer& v, Attribute attr, const Match& match, std::uint16_t match_line) {
-    const ViewState& s = v.view;
-    // Columns as the row painter lays the line out: a tab 8, style codes and
-    // the digits directly behind a marker nothing.
+void highlight_match(Console& c, const Page& page, Attribute attr, const Match& match,
+                     std::uint16_t match_line) {
+    const ViewState& s = page.view;
+    // Columns as the row painter lays the line out; only bytes the scan
+    // compared are highlighted, so the digits it passed over with a marker
+    // keep their colour even where the screen shows them.
     int column = left_margin + 1;
     int p = line_start(s, match_line);
-    auto step = [&](bool write) {
-        const std::uint8_t b = text_at(s, p);
-        if (b == link_marker) {
-            ++p;
-            // The painter hides digits only directly behind the marker; the
-            // scan passed all of them, so shown ones take columns unhighlighted.
-            bool digits_hidden = true;
-            while (is_style_code(text_at(s, p))) {
-                digits_hidden = false;
-                ++p;
-            }
-            while (is_digit(text_at(s, p))) {
-                if (!digits_hidden) ++column;
-                ++p;
-            }
-            return;
+    while (p <= match.end) {
+        const TextStep step = text_step(s.text, p);
+        if (step.piece == Piece::link) {
+            const LinkSpan passed = link_span(s.text, p);
+            // The screen shows what lies between the hidden digits and the
+            // end of what the scan passed: style codes and further digits.
+            for (int q = step.next; q < passed.end; ++q)
+                column += is_style_code(text_at(s, q)) ? 0 : 1;
+            p = passed.end;
+            continue;
         }
-        ++p;
-        if (is_style_code(b)) return;
-        if (b == byte_tab) {
-            column += 8;
-            return;
-        }
-        if (write && column <= screen_columns) {
+        if (step.piece == Piece::glyph && p >= match.start && column <= screen_columns) {
             PString cell;
-            cell.push_back(b);
-            write_at(*v.console, static_cast<std::uint8_t>(column), match_row(match_line), attr,
-                     cell);
+            cell.push_back(step.byte);
+            write_at(c, static_cast<std::uint8_t>(column), match_row(match_line), attr, cell);
         }
-        ++column;
-    };
-    while (p < match.start)
-        step(false);
-    while (p <= match.end)
-        step(true);
+        column += columns_of(step);
+        p = step.next;
+    }
 }
 
 }  // namespace pellix

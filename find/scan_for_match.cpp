@@ -2,14 +2,6 @@
 
 namespace pellix {
 
-namespace {
-
-std::uint8_t fold(std::uint8_t b) {
-    return (b >= 'a' && b <= 'z') ? static_cast<std::uint8_t>(b - 32) : b;
-}
-
-}  // namespace
-
 Match scan_for_match(const ViewState& s, const PString& pattern_upper, std::uint16_t start_after) {
     Match m;
     const int length = pattern_upper.length;
@@ -19,15 +11,9 @@ Match scan_for_match(const ViewState& s, const PString& pattern_upper, std::uint
     // The last position examined is end_position + 1, the first fill byte.
     while (j <= s.end_position) {
         ++j;
-        if (text_at(s, j) == link_marker) {
-            ++j;
-            while (is_style_code(text_at(s, j)))
-                ++j;
-            while (is_digit(text_at(s, j)))
-                ++j;
-        }
+        if (text_at(s, j) == link_marker) j = link_span(s.text, j).end;
         const std::uint8_t b = text_at(s, j);
-        if (fold(b) == pattern_upper.bytes[k - 1]) {
+        if (upper_case(b) == pattern_upper.bytes[k - 1]) {
             if (k == 1) m.start = static_cast<std::uint16_t>(j);
             if (++k > length) {
                 m.found = true;

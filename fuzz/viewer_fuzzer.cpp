@@ -21,8 +21,8 @@
 #include "console/headless/headless.h"
 #include "document/document.h"
 #include "fuzz/viewer_input.h"
+#include "page/page.h"
 #include "print/print_stream.h"
-#include "viewer/paint.h"
 #include "viewer/viewer.h"
 
 namespace pellix::fuzz {
@@ -149,22 +149,22 @@ void check_index(const ViewState& s) {
     if (entries[1] != s.body_start) fail("line 1 does not start the body");
     int line_ends = 0;
     for (int p = s.body_start; p <= s.end_position; ++p)
-        line_ends += text_at(*s.image, p) == byte_cr;
-    const bool open_last_line = s.end_position == 0 || text_at(*s.image, s.end_position) != byte_cr;
+        line_ends += text_at(s, p) == byte_cr;
+    const bool open_last_line = s.end_position == 0 || text_at(s, s.end_position) != byte_cr;
     if (x.last_line != line_ends + (open_last_line ? 1 : 0))
         fail("last_line is not the line count");
     for (int k = 2; k <= x.last_line + 1; ++k) {
         if (entries[k] < entries[k - 1]) fail("line starts decrease");
     }
     for (int k = 2; k <= x.last_line; ++k) {
-        if (entries[k] > s.end_position + 1 || text_at(*s.image, entries[k] - 1) != byte_cr)
+        if (entries[k] > s.end_position + 1 || text_at(s, entries[k] - 1) != byte_cr)
             fail("a line does not start after a line end");
     }
     if (x.pick_count > menu_pick_capacity) fail("more picks than the table holds");
     for (int n = 1; n <= x.pick_count; ++n) {
         const std::uint16_t p = x.menu_picks.entries[n];
         if (p < s.body_start || p > s.end_position) fail("a pick outside the text");
-        if (text_at(*s.image, p) != link_marker) fail("a pick that is no link marker");
+        if (text_at(s, p) != link_marker) fail("a pick that is no link marker");
         if (n > 1 && p <= x.menu_picks.entries[n - 1]) fail("picks out of order");
     }
 }
@@ -189,7 +189,7 @@ void check_search(const SearchState& search) {
 void check_before_key(void*) {
     check_console(run.console);
     check_search(run.viewer.search);
-    const ViewState& s = run.viewer.view;
+    const ViewState& s = run.viewer.page.view;
     // The index is made once at start-up and nothing may change it later.
     if (!run.started) {
         check_index(s);
@@ -343,10 +343,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.started = false;
     const OpenFds fds = note_open_fds();
     const HeadlessResult result = headless_run([&] {
-        console_start(run.console);
-        screen_init(run.console);
-        cursor_init(run.console);
-        run_viewer(run.viewer, run.console, *run.image, CommandLine{colour == 0 ? 0 : 1, argument});
+        return start_viewer(run.console, run.viewer, *run.image,
+                            CommandLine{colour == 0 ? 0 : 1, argument});
     });
     check_after_run();
     if (result.end == RunEnd::exited && result.exit_code != 0 && result.exit_code != 255)

@@ -2,10 +2,8 @@
 
 #include <cstdio>
 
-#include "console/field_editor.h"
 #include "console/keys.h"
-#include "console/prompts.h"
-#include "viewer/paint.h"
+#include "page/prompts.h"
 
 namespace pellix {
 
@@ -15,79 +13,97 @@ constexpr Attribute prompt_attr = 0x1E;  // make_attr(14, 1): yellow on blue
 constexpr std::uint8_t file_name_capacity = 28;
 
 // A single-key prompt: raw codes, a..z folded, until one of the set arrives.
-std::uint8_t ask_key(Console& c, const char* prompt, const char* set) {
+Key ask_key(Console& c, const char* prompt, const char* set) {
     write_at(c, 1, status_row, prompt_attr, prompt);
     for (;;) {
-        std::uint8_t code = read_key_code(c);
-        if (code >= 'a' && code <= 'z') code = static_cast<std::uint8_t>(code - 32);
+        Key key = read_key_code(c);
+        if (key.exit) return key;
+        key.code = upper_case(key.code);
         for (const char* s = set; *s != '\0'; ++s) {
-            if (static_cast<std::uint8_t>(*s) == code) return code;
+            if (static_cast<std::uint8_t>(*s) == key.code) return key;
         }
     }
 }
 
+// What the dialog's questions ask of the console, the page and the field
+// editor, and where an entry's outcome is left.
+struct Dialog {
+    Console& c;
+    Page& page;
+    FieldEditor& editor;
+    bool& entry_accepted;
+};
+
+// A step of the dialog: whether it goes on, or why the program is to end.
+struct Step {
+    bool go_on = false;
+    Exit exit;
+};
+
 // The page-length field is offered until it holds a number from 13 to 199.
-bool ask_page_length(Viewer& v) {
-    Console& c = *v.console;
-    std::uint8_t& page_length = v.view.page_length;
-    write_at(c, 1, status_row, prompt_attr, "Printing page length:  ");
+Step ask_page_length(Dialog& d) {
+    std::uint8_t& page_length = d.page.view.page_length;
+    write_at(d.c, 1, status_row, prompt_attr, "Printing page length:  ");
     for (;;) {
         char initial[8];
         std::snprintf(initial, sizeof initial, "%u", static_cast<unsigned>(page_length));
-        bool accepted = false;
-        const PString text =
-            edit_field(c, 24, status_row, initial, 5, accepted, v.colours.text_attr);
-        v.search.entry_accepted = accepted;
-        if (!accepted) return false;
+        const FieldEntry entry =
+            edit_field(d.c, d.editor, 24, status_row, initial, 5, d.page.colours.text_attr);
+        if (entry.exit) return Step{false, entry.exit};
+        d.entry_accepted = entry.accepted;
+        if (!entry.accepted) return Step{};
         long n = 0;
-        if (!parse_whole_number(text, n)) {
+        if (!parse_whole_number(entry.text, n)) {
             page_length = default_page_length;
             continue;
         }
         // Numbers that do not fit the 8-bit length are refused, not wrapped.
         if (n >= 0 && n <= 255) page_length = static_cast<std::uint8_t>(n);
-        if (n >= 13 && n <= 199) return true;
+        if (n >= 13 && n <= 199) return Step{true, Exit{}};
     }
 }
 
-bool open_file_target(Viewer& v, PrintStream& stream) {
-    Console& c = *v.console;
-    const CommandBarRepaint repaint = command_bar_repaint(v);
-    stream.style_to_file = ask_yes_no(c, "Send special style characters to file", repaint);
+Step open_file_target(Dialog& d, PrintStream& stream) {
+    Console& c = d.c;
+    const Answer style = ask_yes_no(c, d.page, "Send special style characters to file");
+    if (style.exit) return Step{false, style.exit};
+    stream.style_to_file = style.yes;
     write_at(c, 1, status_row, prompt_attr, "Send to file: ");
-    bool accepted = false;
-    const PString entered =
-        edit_field(c, 15, status_row, "OUTFILE", file_name_capacity, accepted, v.colours.text_attr);
-    v.search.entry_accepted = accepted;
-    if (!accepted) return false;
+    const FieldEntry entry = edit_field(c, d.editor, 15, status_row, "OUTFILE", file_name_capacity,
+                                        d.page.colours.text_attr);
+    if (entry.exit) return Step{false, entry.exit};
+    d.entry_accepted = entry.accepted;
+    if (!entry.accepted) return Step{};
     char name[file_name_capacity + 1];
     int n = 0;
-    for (; n < entered.length && n < file_name_capacity; ++n)
-        name[n] = static_cast<char>(entered.bytes[n]);
+    for (; n < entry.text.length && n < file_name_capacity; ++n)
+        name[n] = static_cast<char>(entry.text.bytes[n]);
     name[n] = '\0';
-    paint_command_bar(v);
-    if (file_exists(name) && !ask_yes_no(c, "File already exists.  Overwrite", repaint))
-        return false;
-    if (!create_output_file(stream, name)) {
-        flash_message(c, "File not found", repaint);
-        return false;
+    paint_command_bar(c, d.page);
+    if (file_exists(name)) {
+        const Answer overwrite = ask_yes_no(c, d.page, "File already exists.  Overwrite");
+        if (overwrite.exit || !overwrite.yes) return Step{false, overwrite.exit};
     }
+    if (!create_output_file(stream, name))
+        return Step{false, flash_message(c, d.page, "File not found")};
     write_at(c, 1, status_row, prompt_attr, "  SENDING TO FILE ");
-    return true;
+    return Step{true, Exit{}};
 }
 
-bool open_printer_target(Viewer& v, PrintJob& job, PrintStream& stream) {
-    Console& c = *v.console;
-    const CommandBarRepaint repaint = command_bar_repaint(v);
+Step open_printer_target(Dialog& d, PrintJob& job, PrintStream& stream) {
     if (!job.screen_only) {
-        if (!ask_page_length(v)) return false;
-        paint_command_bar(v);
-        job.pause_each_page = ask_yes_no(c, "Pause after each page", repaint);
+        if (const Step length = ask_page_length(d); !length.go_on) return length;
+        paint_command_bar(d.c, d.page);
+        const Answer pause = ask_yes_no(d.c, d.page, "Pause after each page");
+        if (pause.exit) return Step{false, pause.exit};
+        job.pause_each_page = pause.yes;
     }
-    stream.epson_codes = ask_yes_no(c, "Send standard Epson printer codes", repaint);
-    show_printing_banner(v);
-    open_printer(stream, v.view.page_length);
-    return true;
+    const Answer epson = ask_yes_no(d.c, d.page, "Send standard Epson printer codes");
+    if (epson.exit) return Step{false, epson.exit};
+    stream.epson_codes = epson.yes;
+    show_printing_banner(d.c);
+    open_printer(stream, d.page.view.page_length);
+    return Step{true, Exit{}};
 }
 
 }  // namespace
@@ -109,26 +125,28 @@ bool parse_whole_number(const PString& text, long& value) {
     return true;
 }
 
-void show_printing_banner(Viewer& v) {
-    write_at(*v.console, 1, status_row, prompt_attr, "  PRINTING (press Esc to cancel)  ");
+void show_printing_banner(Console& c) {
+    write_at(c, 1, status_row, prompt_attr, "  PRINTING (press Esc to cancel)  ");
 }
 
-void print_dialog(Viewer& v) {
-    Console& c = *v.console;
-    const ViewState& s = v.view;
+Exit print_dialog(Console& c, Page& page, FieldEditor& editor, bool& entry_accepted) {
+    const ViewState& s = page.view;
+    Dialog d{c, page, editor, entry_accepted};
     PrintJob job;
     PrintStream stream;
     job.range_start = s.body_start;
     job.range_end = s.end_position;
-    if (v.print_permission == PrintPermission::printer_or_file) {
-        const std::uint8_t k = ask_key(c, "Send to <P>rinter or <F>ile ? ", "\033FP");
-        if (k == key_esc) return;
-        job.to_file = k == 'F';
-        paint_command_bar(v);
+    if (page.print_permission == PrintPermission::printer_or_file) {
+        const Key k = ask_key(c, "Send to <P>rinter or <F>ile ? ", "\033FP");
+        if (k.exit) return k.exit;
+        if (k.code == key_esc) return Exit{};
+        job.to_file = k.code == 'F';
+        paint_command_bar(c, page);
     }
-    const std::uint8_t k = ask_key(c, "<S>creen only or <W>hole manuscript ? ", "\033SW");
-    if (k == key_esc) return;
-    job.screen_only = k == 'S';
+    const Key k = ask_key(c, "<S>creen only or <W>hole manuscript ? ", "\033SW");
+    if (k.exit) return k.exit;
+    if (k.code == key_esc) return Exit{};
+    job.screen_only = k.code == 'S';
     if (job.screen_only) {
         const int top = s.bottom_line > text_rows - 1 ? s.bottom_line - (text_rows - 1) : 1;
         job.range_start = line_start(s, top);
@@ -137,21 +155,21 @@ void print_dialog(Viewer& v) {
                             ? static_cast<std::uint16_t>(line_start(s, s.bottom_line + 1) - 1)
                             : s.end_position;
     }
-    paint_command_bar(v);
+    paint_command_bar(c, page);
     stream.to_file = job.to_file;
     if (!job.to_file && !printer_ready(stream)) {
-        bell(c);
-        flash_message(c, "   PRINTER NOT READY   ", command_bar_repaint(v));
+        Exit e = bell(c);
+        if (!e) e = flash_message(c, page, "   PRINTER NOT READY   ");
         close_stream(stream);
-        return;
+        return e;
     }
-    const bool opened =
-        job.to_file ? open_file_target(v, stream) : open_printer_target(v, job, stream);
-    if (!opened) {
+    const Step opened =
+        job.to_file ? open_file_target(d, stream) : open_printer_target(d, job, stream);
+    if (!opened.go_on) {
         close_stream(stream);  // a readiness probe may hold the port
-        return;
+        return opened.exit;
     }
-    run_print_job(v, job, stream);
+    return run_print_job(c, page, job, stream);
 }
 
 }  // namespace pellix

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
+#include "console/field_editor.h"
+#include "page/page.h"
 #include "print/print_stream.h"
-#include "viewer/viewer.h"
 
 namespace pellix {
 
@@ -21,14 +22,15 @@ struct PrintJob {
 };
 
 inline constexpr std::uint8_t default_page_length = 66;
-inline constexpr int page_header_lines = 6;
 inline constexpr int page_margin_lines = 12;     // header and bottom margin
 inline constexpr int last_page_fill_lines = 60;  // the last page is filled up to here
 
-void print_dialog(Viewer& v);
-void show_printing_banner(Viewer& v);
+// The P command. The page-length and file-name entries leave their outcome in
+// entry_accepted, which a later Repeat looks at.
+Exit print_dialog(Console& c, Page& page, FieldEditor& editor, bool& entry_accepted);
+void show_printing_banner(Console& c);
 // Runs the job over the range; the stream is open and is closed on every way out.
-void run_print_job(Viewer& v, PrintJob& job, PrintStream& stream);
+Exit run_print_job(Console& c, const Page& page, PrintJob& job, PrintStream& stream);
 
 // The page-length entry: leading blanks, a sign, digits, nothing else.
 bool parse_whole_number(const PString& text, long& value);

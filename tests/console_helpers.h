@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         headless_reset();
         c = std::make_unique<Console>();
-        console_start(*c);
+        ASSERT_FALSE(console_start(*c));
         screen_init(*c);
         cursor_init(*c);
         text_mode_80x25(*c);

@@ -108,21 +108,21 @@ TEST_F(ConsoleTest, InsertAndDeleteLineStayInsideTheWindow) {
 TEST_F(ConsoleTest, ConsoleWriteControlsAndWrap) {
     c->console_attr = 0x1F;
     go_to(*c, 76, 25);
-    console_write(*c, "1234");
+    EXPECT_FALSE(console_write(*c, "1234"));
     EXPECT_EQ(row_text(*c, 25).substr(75, 5), "1234 ");
     EXPECT_EQ(cursor_column(*c), 80);
     EXPECT_EQ(cursor_row(*c), 25);
     EXPECT_EQ(row_text(*c, 1), std::string(80, ' '));  // no scrolling
 
     go_to(*c, 3, 1);
-    console_write(*c, "ab\bX\rY\nZ\a");
+    EXPECT_FALSE(console_write(*c, "ab\bX\rY\nZ\a"));
     EXPECT_EQ(row_text(*c, 1).substr(0, 4), "Y aX");
     EXPECT_EQ(row_text(*c, 2).substr(0, 2), " Z");
     EXPECT_EQ(cell_at(*c, 2, 2).attr, 0x1F);
     EXPECT_EQ(headless_stats().bells, 1u);
     EXPECT_EQ(cursor_column(*c), 3);
     go_to(*c, 1, 1);
-    console_write(*c, "\b");  // at the left edge: stays
+    EXPECT_FALSE(console_write(*c, "\b"));  // at the left edge: stays
     EXPECT_EQ(cursor_column(*c), 1);
 }
 
@@ -131,7 +131,7 @@ TEST_F(ConsoleTest, ConsoleWriteScrollsTheWindowAtItsBottom) {
     write_at(*c, 1, 2, 0x07, "second");
     c->console_attr = 0x2A;
     go_to(*c, 80, 25);
-    console_write(*c, "xy");  // x fills the last cell, y wraps and scrolls
+    EXPECT_FALSE(console_write(*c, "xy"));  // x fills the last cell, y wraps and scrolls
     EXPECT_EQ(row_text(*c, 1).substr(0, 6), "second");
     EXPECT_EQ(cell_at(*c, 80, 24).ch, 'x');
     EXPECT_EQ(cell_at(*c, 1, 25), (Cell{'y', 0x2A}));
@@ -141,7 +141,7 @@ TEST_F(ConsoleTest, ConsoleWriteScrollsTheWindowAtItsBottom) {
 
     set_window(*c, 1, 2, 80, 24);
     go_to(*c, 1, 23);
-    console_write(*c, "\n");  // scrolls rows 2..24 only
+    EXPECT_FALSE(console_write(*c, "\n"));  // scrolls rows 2..24 only
     EXPECT_EQ(row_text(*c, 1).substr(0, 6), "second");
     EXPECT_EQ(cell_at(*c, 80, 23).ch, 'x');
     EXPECT_EQ(cell_at(*c, 1, 25).ch, 'y');
@@ -150,7 +150,7 @@ TEST_F(ConsoleTest, ConsoleWriteScrollsTheWindowAtItsBottom) {
 TEST_F(ConsoleTest, BellChangesNoCell) {
     go_to(*c, 7, 7);
     const std::string before = row_text(*c, 7);
-    bell(*c);
+    EXPECT_FALSE(bell(*c));
     EXPECT_EQ(headless_stats().bells, 1u);
     EXPECT_EQ(row_text(*c, 7), before);
     EXPECT_EQ(cursor_column(*c), 7);
@@ -165,7 +165,7 @@ TEST_F(ConsoleTest, CursorShapesByDisplay) {
     EXPECT_FALSE(cursor_visible(*c));
 
     headless_reset(HeadlessSetup{1, 0x07});
-    console_start(*c);
+    ASSERT_FALSE(console_start(*c));
     screen_init(*c);
     cursor_init(*c);
     cursor_normal(*c);
@@ -177,13 +177,15 @@ TEST_F(ConsoleTest, CursorShapesByDisplay) {
 
 TEST_F(ConsoleTest, ReadKeyFoldsExtendedKeys) {
     ASSERT_TRUE(headless_push_keys("<Up> A <Ctrl-PgDn>"));
-    EXPECT_EQ(read_key(*c), 72);
-    EXPECT_TRUE(c->last_key_extended);
-    EXPECT_EQ(read_key(*c), 'A');
-    EXPECT_FALSE(c->last_key_extended);
+    const Key up = read_key(*c);
+    EXPECT_EQ(up.code, 72);
+    EXPECT_TRUE(up.extended);
+    const Key a = read_key(*c);
+    EXPECT_EQ(a.code, 'A');
+    EXPECT_FALSE(a.extended);
     EXPECT_TRUE(key_available(*c));
-    EXPECT_EQ(read_key_code(*c), 0);
-    EXPECT_EQ(read_key_code(*c), 118);
+    EXPECT_EQ(read_key_code(*c).code, 0);
+    EXPECT_EQ(read_key_code(*c).code, 118);
     EXPECT_FALSE(key_available(*c));
 }
 
@@ -191,9 +193,10 @@ TEST_F(ConsoleTest, BreakRequestEndsAtTheNextKeyReadWith255) {
     ASSERT_TRUE(headless_push_keys("a <Break> b c"));
     go_to(*c, 1, 10);
     const HeadlessResult r = headless_run([&] {
-        EXPECT_EQ(read_key(*c), 'a');
-        read_key(*c);
-        ADD_FAILURE() << "the break request did not end the program";
+        EXPECT_EQ(read_key(*c).code, 'a');
+        const Key k = read_key(*c);
+        if (!k.exit) ADD_FAILURE() << "the break request did not end the program";
+        return k.exit;
     });
     EXPECT_EQ(r.end, RunEnd::exited);
     EXPECT_EQ(r.exit_code, 255);
@@ -206,8 +209,9 @@ TEST_F(ConsoleTest, BreakRequestSeenWhileWaitingEndsAtTheNextConsoleWrite) {
     ASSERT_TRUE(headless_push_keys("<Break>"));
     const HeadlessResult r = headless_run([&] {
         EXPECT_TRUE(key_available(*c));  // notes it, but does not act on it
-        console_write(*c, "x");
-        ADD_FAILURE() << "console_write did not end the program";
+        const Exit e = console_write(*c, "x");
+        if (!e) ADD_FAILURE() << "console_write did not end the program";
+        return e;
     });
     EXPECT_EQ(r.exit_code, 255);
     EXPECT_EQ(row_text(*c, 1).substr(0, 3), "x^C");
@@ -225,8 +229,9 @@ TEST_F(ConsoleTest, BeforeKeyHookRunsAheadOfEveryTake) {
     headless_reset(setup);
     ASSERT_TRUE(headless_push_keys("a <Up>"));
     const HeadlessResult r = headless_run([&] {
-        for (;;)
-            read_key(*c);
+        for (;;) {
+            if (const Key k = read_key(*c); k.exit) return k.exit;
+        }
     });
     EXPECT_EQ(r.end, RunEnd::keys_exhausted);
     EXPECT_EQ(taken_before, (std::vector<std::uint32_t>{0, 1, 2, 3}));

@@ -25,10 +25,15 @@ protected:
         EditRun r;
         headless_reset();
         EXPECT_TRUE(headless_push_keys(keys)) << keys;
-        r.result = headless_run(
-            [&] { r.text = edit_field(*c, column, 25, initial, width, r.accepted, text_attr); });
+        r.result = headless_run([&] {
+            const FieldEntry entry = edit_field(*c, editor, column, 25, initial, width, text_attr);
+            r.text = entry.text;
+            r.accepted = entry.accepted;
+            return entry.exit;
+        });
         return r;
     }
+    FieldEditor editor;
 };
 
 TEST_F(FieldEditorTest, KeyTable) {
@@ -73,7 +78,7 @@ TEST_F(FieldEditorTest, KeyTable) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.initial) + " / " + k.keys);
-        c->insert_mode = k.insert;
+        editor.insert_mode = k.insert;
         const EditRun r = edit(k.initial, k.width, k.keys);
         EXPECT_EQ(r.result.end, RunEnd::exited);
         EXPECT_EQ(r.text.view(), k.text);
@@ -113,9 +118,9 @@ TEST_F(FieldEditorTest, AfterEscTheFieldStillShowsTheEdit) {
 }
 
 TEST_F(FieldEditorTest, InsertModeCarriesIntoTheNextField) {
-    c->insert_mode = true;
+    editor.insert_mode = true;
     edit("find me", 28, "<Ins> <Enter>");
-    EXPECT_FALSE(c->insert_mode);
+    EXPECT_FALSE(editor.insert_mode);
     const EditRun r = edit("66", 5, "<Home> 7 <Enter>", 24);
     EXPECT_EQ(r.text.view(), "76");  // overwrite
 }

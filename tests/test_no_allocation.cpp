@@ -20,17 +20,31 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     if (counting) ++allocations;
     return std::malloc(size == 0 ? 1 : size);
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
     return operator new(size, tag);
 }
 // Every form is replaced, so that no pair of new and delete mixes two allocators.
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace pellix::test {
 namespace {
@@ -44,10 +58,7 @@ TEST(NoAllocation, WholeRunsAllocateNothing) {
         "f L i n e <Space> 1 <Enter> r r <Ins> f <Home> x <Enter> <Esc>"));
     counting = true;
     const HeadlessResult r = headless_run([&] {
-        console_start(run->console);
-        screen_init(run->console);
-        cursor_init(run->console);
-        run_viewer(run->viewer, run->console, run->image, CommandLine{1, "5"});
+        return start_viewer(run->console, run->viewer, run->image, CommandLine{1, "5"});
     });
     counting = false;
     EXPECT_EQ(r.exit_code, 0);

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "page/page.h"
 #include "tests/viewer_fixture.h"
 #include "tools/image_source.h"
-#include "viewer/paint.h"
 
 namespace pellix::test {
 namespace {
@@ -55,7 +55,7 @@ TEST(PaintRow, StyleCodesSwitchTheAttributeAcrossLines) {
     for (int row = 5; row <= 24; ++row)
         EXPECT_EQ(run->row_attrs_other_than(row, highlight), "") << row;
     // ...but every page paint starts again in the text attribute.
-    show_page(run->viewer, 1);
+    show_page(run->console, run->viewer.page, 1);
     EXPECT_EQ(run->attr_at(1, 2), text_colour);
 }
 
@@ -94,21 +94,17 @@ TEST(PaintRow, LinesWiderThan80StayInTheirRow) {
     EXPECT_EQ(run->row(5), std::string(80, ' '));
 }
 
-TEST(PaintRow, LeftMarginIsZero) {
-    EXPECT_EQ(left_margin, 0);
-}
-
 TEST(ScrollTextWindow, MovesRows2To24Only) {
     const auto run = run_document(DocumentSpec{"#Title\n" + numbered_lines(40)});
     const std::string title = run->row(1), status = run->row(25);
-    scroll_text_window(run->viewer, ScrollDirection::up);
+    scroll_text_window(run->console, ScrollDirection::up);
     EXPECT_EQ(run->row(2).substr(0, 7), "Line 2 ");
     EXPECT_EQ(run->row(23).substr(0, 8), "Line 23 ");
     EXPECT_EQ(run->row(24), std::string(80, ' '));
     EXPECT_EQ(run->row(1), title);
     EXPECT_EQ(run->row(25), status);
-    scroll_text_window(run->viewer, ScrollDirection::down);
-    scroll_text_window(run->viewer, ScrollDirection::down);
+    scroll_text_window(run->console, ScrollDirection::down);
+    scroll_text_window(run->console, ScrollDirection::down);
     EXPECT_EQ(run->row(2), std::string(80, ' '));
     EXPECT_EQ(run->row(4).substr(0, 7), "Line 2 ");
     EXPECT_EQ(run->row(24).substr(0, 8), "Line 22 ");
@@ -121,7 +117,7 @@ TEST(ScrollTextWindow, MovesRows2To24Only) {
 TEST(PaintStatus, KeepsTheStyleState) {
     const auto run = run_document(DocumentSpec{"{b}open\n", 0x0A, text_colour, highlight});
     EXPECT_EQ(run->console.console_attr, highlight);
-    paint_status(run->viewer);
+    EXPECT_FALSE(paint_status(run->console, run->viewer.page));
     EXPECT_EQ(run->console.console_attr, highlight);
     EXPECT_EQ(run->row_attrs_other_than(25, 0x0A), "");
 }
@@ -137,8 +133,8 @@ TEST(PaintStatus, EndAtOrPastTheLastLine) {
                        {52, " End   ", "  52 "},
                        {1234, " End   ", "1234 "}};
     for (const Case& c : cases) {
-        run->viewer.view.bottom_line = c.bottom;
-        paint_status(run->viewer);
+        run->viewer.page.view.bottom_line = c.bottom;
+        EXPECT_FALSE(paint_status(run->console, run->viewer.page));
         EXPECT_EQ(run->row(25).substr(0, 7), c.text);
         EXPECT_EQ(run->row(25).substr(75, 5), c.number);
     }

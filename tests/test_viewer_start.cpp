@@ -90,9 +90,9 @@ TEST(ViewerStart, ColourArgument) {
             run->start("", HeadlessSetup{3, 0x07}, c.argument_count, c.argument);
         if (c.valid) {
             EXPECT_EQ(r.end, RunEnd::keys_exhausted);
-            EXPECT_EQ(run->viewer.colours.text_attr, c.expected.text_attr);
-            EXPECT_EQ(run->viewer.colours.highlight_attr, c.expected.highlight_attr);
-            EXPECT_EQ(run->viewer.colours.status_attr, c.expected.status_attr);
+            EXPECT_EQ(run->viewer.page.colours.text_attr, c.expected.text_attr);
+            EXPECT_EQ(run->viewer.page.colours.highlight_attr, c.expected.highlight_attr);
+            EXPECT_EQ(run->viewer.page.colours.status_attr, c.expected.status_attr);
             EXPECT_EQ(run->attr_at(1, 2), c.expected.text_attr);
             EXPECT_EQ(run->attr_at(1, 25), c.expected.status_attr);
             continue;

@@ -22,10 +22,7 @@ HeadlessResult ViewerRun::start(std::string_view keys, const HeadlessSetup& setu
     headless_reset(setup);
     EXPECT_TRUE(headless_push_keys(keys)) << "bad key notation: " << keys;
     result = headless_run([&] {
-        console_start(console);
-        screen_init(console);
-        cursor_init(console);
-        run_viewer(viewer, console, image, CommandLine{argument_count, argument});
+        return start_viewer(console, viewer, image, CommandLine{argument_count, argument});
     });
     return result;
 }

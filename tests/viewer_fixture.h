@@ -28,7 +28,7 @@ struct ViewerRun {
     HeadlessResult start(std::string_view keys = "", const HeadlessSetup& setup = {},
                          int argument_count = 0, const char* argument = nullptr);
 
-    const ViewState& view() const { return viewer.view; }
+    const ViewState& view() const { return viewer.page.view; }
     // Row characters as text (code page 437 bytes as they are).
     std::string row(int r) const;
     // The attribute of every cell of a row is attr (gtest message otherwise).

@@ -1,7 +1,5 @@
 #include "viewer/help_panel.h"
 
-#include "viewer/paint.h"
-
 namespace pellix {
 
 namespace {
@@ -47,8 +45,7 @@ PString print_line(PrintPermission permission) {
 
 }  // namespace
 
-void show_help(Viewer& v) {
-    Console& c = *v.console;
+Exit show_help(Console& c, Page& page) {
     const std::uint8_t background = is_colour(c) ? 1 : 0;
     const Attribute panel = make_attr(15, background), title = make_attr(14, background),
                     shadow = make_attr(0, 7);
@@ -61,25 +58,24 @@ void show_help(Viewer& v) {
     write_at(c, panel_left - 1, panel_bottom + 1, shadow,
              repeat_char(static_cast<char>(shade), panel_width));
 
-    const bool picks = has_menu_picks(v.view.index);
+    const bool picks = has_menu_picks(page.view.index);
     for (const HelpLine& line : help_lines) {
         if ((line.shown == Shown::with_picks && !picks) ||
             (line.shown == Shown::without_picks && picks)) {
             continue;
         }
         const PString text =
-            line.text != nullptr ? PString(line.text) : print_line(v.print_permission);
+            line.text != nullptr ? PString(line.text) : print_line(page.print_permission);
         write_at(c, line.column, line.row, line.look == Look::title ? title : panel, text);
     }
 
-    wait_for_key(c);
-    while (key_available(c))
-        read_key_code(c);
-
-    ViewState& s = v.view;
-    s.bottom_line = static_cast<std::uint16_t>(s.bottom_line - text_rows);
-    s.display_cursor = line_start(s, s.bottom_line + 1);
-    paint_page(v);
+    if (const Exit e = wait_for_key(c)) return e;
+    while (key_available(c)) {
+        if (const Key swallowed = read_key_code(c); swallowed.exit) return swallowed.exit;
+    }
+    // The same top line as before; the rows under the panel are painted anew.
+    show_page(c, page, static_cast<std::uint16_t>(page.view.bottom_line - (text_rows - 1)));
+    return Exit{};
 }
 
 }  // namespace pellix

@@ -5,7 +5,6 @@
 #include "print/print_dialog.h"
 #include "viewer/help_panel.h"
 #include "viewer/navigation.h"
-#include "viewer/paint.h"
 
 namespace pellix {
 
@@ -48,25 +47,30 @@ constexpr KeyBinding plain_keys[] = {
     {'9', Command::follow_menu_digit},
 };
 
-void run_command(Viewer& v, const KeyBinding& binding) {
+Exit run_command(Console& c, Viewer& v, const KeyBinding& binding) {
+    Page& page = v.page;
     switch (binding.command) {
-        case Command::quit: shut_down(v);
-        case Command::line_down: return line_down(v);
-        case Command::line_up: return line_up(v);
-        case Command::page_down: return page_down(v);
-        case Command::page_up: return page_up(v);
-        case Command::go_to_start: return go_to_start(v);
-        case Command::go_to_end: return go_to_end(v);
-        case Command::follow_menu_digit: return follow_menu_digit(v);
-        case Command::menu_pick: return menu_pick(v, binding.argument);
-        case Command::show_help: return show_help(v);
-        case Command::find: return find_command(v, binding.argument);
-        case Command::print:
+        case Command::quit: return shut_down(c, v);
+        case Command::line_down: line_down(c, page); return Exit{};
+        case Command::line_up: line_up(c, page); return Exit{};
+        case Command::page_down: page_down(c, page); return Exit{};
+        case Command::page_up: page_up(c, page); return Exit{};
+        case Command::go_to_start: go_to_start(c, page); return Exit{};
+        case Command::go_to_end: go_to_end(c, page); return Exit{};
+        case Command::follow_menu_digit:
+            return follow_menu_digit(c, page, v.search, page.view.last_key);
+        case Command::menu_pick: return menu_pick(c, page, v.search, binding.argument);
+        case Command::show_help: return show_help(c, page);
+        case Command::find: return find_command(c, page, v.search, v.editor, binding.argument);
+        case Command::print: {
             // Without permission nothing happens, not even a repaint.
-            if (v.print_permission == PrintPermission::none) return;
-            print_dialog(v);
-            return paint_command_bar(v);
+            if (page.print_permission == PrintPermission::none) return Exit{};
+            if (const Exit e = print_dialog(c, page, v.editor, v.search.entry_accepted)) return e;
+            paint_command_bar(c, page);
+            return Exit{};
+        }
     }
+    return Exit{};
 }
 
 }  // namespace
@@ -79,23 +83,22 @@ std::span<const KeyBinding> plain_key_table() {
     return plain_keys;
 }
 
-void dispatch_key(Viewer& v, bool extended) {
-    const std::uint8_t key = v.view.last_key;
-    const auto table = (extended || key == ' ') ? extended_key_table() : plain_key_table();
+Exit dispatch_key(Console& c, Viewer& v, bool last_key_extended) {
+    const std::uint8_t key = v.page.view.last_key;
+    const auto table = (last_key_extended || key == ' ') ? extended_key_table() : plain_key_table();
     for (const KeyBinding& binding : table) {
-        if (binding.code == key) {
-            run_command(v, binding);
-            return;
-        }
+        if (binding.code == key) return run_command(c, v, binding);
     }
+    return Exit{};
 }
 
-void run_key_loop(Viewer& v) {
-    Console& c = *v.console;
+int run_key_loop(Console& c, Viewer& v) {
     for (;;) {
-        paint_status(v);
-        v.view.last_key = upper_case(read_key(c));
-        dispatch_key(v, c.last_key_extended);
+        if (const Exit e = paint_status(c, v.page)) return e.code;
+        const Key key = read_key(c);
+        if (key.exit) return key.exit.code;
+        v.page.view.last_key = upper_case(key.code);
+        if (const Exit e = dispatch_key(c, v, key.extended)) return e.code;
     }
 }
 

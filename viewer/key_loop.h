@@ -34,9 +34,11 @@ struct KeyBinding {
 std::span<const KeyBinding> extended_key_table();
 std::span<const KeyBinding> plain_key_table();
 
-// Carries out the command bound to the key of this turn (v.view.last_key), if any.
-void dispatch_key(Viewer& v, bool extended);
+// Carries out the command bound to the key of this turn (last_key of the
+// view), if any; last_key_extended: it came as an extended key.
+Exit dispatch_key(Console& c, Viewer& v, bool last_key_extended);
 
-[[noreturn]] void run_key_loop(Viewer& v);
+// Turns keys into commands until one ends the program; gives the exit code.
+int run_key_loop(Console& c, Viewer& v);
 
 }  // namespace pellix

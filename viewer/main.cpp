@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "page/colour_scheme.h"
 #include "viewer/colour_argument.h"
-#include "viewer/colour_scheme.h"
 #include "viewer/plain_text.h"
 #include "viewer/viewer.h"
 
@@ -37,9 +37,6 @@ int main(int argc, char** argv) {
     // Static: the line table alone is 14 KB, and nothing is allocated later.
     static pellix::Console console;
     static pellix::Viewer viewer;
-    pellix::console_start(console);
-    pellix::screen_init(console);
-    pellix::cursor_init(console);
-    pellix::run_viewer(viewer, console, pellix::program_image,
-                       pellix::CommandLine{argument_count, first_argument});
+    return pellix::start_viewer(console, viewer, pellix::program_image,
+                                pellix::CommandLine{argument_count, first_argument});
 }

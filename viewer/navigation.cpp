@@ -1,7 +1,6 @@
 #include "viewer/navigation.h"
 
-#include "console/prompts.h"
-#include "viewer/paint.h"
+#include "page/prompts.h"
 
 namespace pellix {
 
@@ -13,105 +12,98 @@ std::uint16_t top_line(const ViewState& s) {
 
 }  // namespace
 
-void line_down(Viewer& v) {
-    ViewState& s = v.view;
+void line_down(Console& c, Page& page) {
+    ViewState& s = page.view;
     if (s.bottom_line >= s.index.last_line) return;
-    scroll_text_window(v, ScrollDirection::up);
-    s.display_cursor = line_start(s, s.bottom_line + 1);
-    paint_row(v, last_text_row);
+    scroll_text_window(c, ScrollDirection::up);
+    const auto line = static_cast<std::uint16_t>(s.bottom_line + 1);
+    s.display_cursor = paint_row(c, page, last_text_row, line, line_start(s, line));
+    s.bottom_line = line;
 }
 
-void line_up(Viewer& v) {
-    ViewState& s = v.view;
+void line_up(Console& c, Page& page) {
+    ViewState& s = page.view;
     if (s.bottom_line <= text_rows) return;
-    scroll_text_window(v, ScrollDirection::down);
-    s.display_cursor = line_start(s, s.bottom_line - text_rows);
-    s.bottom_line = static_cast<std::uint16_t>(s.bottom_line - 2);
-    // last_key still holds the Up code, so the row comes from the text even
-    // when the page showed blank rows past the end.
-    paint_row(v, first_text_row);
+    scroll_text_window(c, ScrollDirection::down);
+    // The line above the old top line: it exists even when the page showed
+    // blank rows past the end.
+    const auto line = static_cast<std::uint16_t>(s.bottom_line - text_rows);
+    s.display_cursor = paint_row(c, page, first_text_row, line, line_start(s, line));
+    --s.bottom_line;
 }
 
-void page_down(Viewer& v) {
-    const ViewState& s = v.view;
+void page_down(Console& c, Page& page) {
+    const ViewState& s = page.view;
     const std::uint16_t b = s.bottom_line, e = s.index.last_line;
     if (b >= e) return;
-    show_page(v, b + page_step <= e ? b : static_cast<std::uint16_t>(e - page_step));
+    show_page(c, page, b + page_step <= e ? b : static_cast<std::uint16_t>(e - page_step));
 }
 
-void page_up(Viewer& v) {
-    const std::uint16_t b = v.view.bottom_line;
-    show_page(v, b > 2 * page_step + 1 ? static_cast<std::uint16_t>(b - 2 * page_step) : 1);
+void page_up(Console& c, Page& page) {
+    const std::uint16_t b = page.view.bottom_line;
+    show_page(c, page, b > 2 * page_step + 1 ? static_cast<std::uint16_t>(b - 2 * page_step) : 1);
 }
 
-void go_to_start(Viewer& v) {
-    show_page(v, 1);
+void go_to_start(Console& c, Page& page) {
+    show_page(c, page, 1);
 }
 
-void go_to_end(Viewer& v) {
-    const std::uint16_t e = v.view.index.last_line;
+void go_to_end(Console& c, Page& page) {
+    const std::uint16_t e = page.view.index.last_line;
     if (e <= text_rows) return;
-    show_page(v, static_cast<std::uint16_t>(e - page_step));
+    show_page(c, page, static_cast<std::uint16_t>(e - page_step));
 }
 
-void go_to_line(Viewer& v, std::uint16_t marker_pos) {
-    ViewState& s = v.view;
-    PString& digits = v.search.find_text;
+Exit go_to_line(Console& c, Page& page, SearchState& search, std::uint16_t marker_pos) {
+    ViewState& s = page.view;
+    PString& digits = search.find_text;
     digits.clear();
-    for (int p = marker_pos + 1; is_digit(text_at(s, p)); ++p) {
-        if (digits.length < find_text_capacity) digits.push_back(text_at(s, p));
+    const int end = link_digits_end(s.text, marker_pos);
+    for (int p = marker_pos + 1; p < end && digits.length < find_text_capacity; ++p)
+        digits.push_back(text_at(s, p));
+    s.work_line = link_target(s.text, marker_pos, s.index.last_line);
+    if (s.work_line != 0) {
+        show_page(c, page, s.work_line);
+        return Exit{};
     }
-    // Read as a whole: anything above the last line is invalid, however long.
-    std::uint32_t n = 0;
-    for (int i = 0; i < digits.length && n <= s.index.last_line; ++i)
-        n = n * 10 + (digits.bytes[i] - '0');
-    s.work_line = static_cast<std::uint16_t>(n > 0xFFFF ? 0xFFFF : n);
-    if (digits.length > 0 && n >= 1 && n <= s.index.last_line) {
-        show_page(v, static_cast<std::uint16_t>(n));
-        return;
-    }
-    bell(*v.console);
-    flash_message(*v.console, "Invalid line number", command_bar_repaint(v));
+    if (const Exit e = bell(c)) return e;
+    return flash_message(c, page, "Invalid line number");
 }
 
-void follow_menu_digit(Viewer& v) {
-    const ViewState& s = v.view;
-    const std::uint8_t digit = s.last_key;
+Exit follow_menu_digit(Console& c, Page& page, SearchState& search, std::uint8_t digit) {
+    const ViewState& s = page.view;
     int line_ends = 0;
     // The page's 23 lines and the one below it: up to the 24th line end.
     for (int p = line_start(s, top_line(s));; ++p) {
         const std::uint8_t b = text_at(s, p);
-        if (b == byte_cr && ++line_ends > text_rows) return;
+        if (b == byte_cr && ++line_ends > text_rows) return Exit{};
         if (b == digit) {
-            int q = p + 1;
-            while (is_style_code(text_at(s, q)))
-                ++q;
-            if (text_at(s, q) == link_marker) {
-                go_to_line(v, static_cast<std::uint16_t>(q));
-                return;
+            if (const int marker = menu_entry_marker(s.text, p)) {
+                return go_to_line(c, page, search, static_cast<std::uint16_t>(marker));
             }
         }
         // ">=" rather than "=": a page past the end must not run off the text.
-        if (p >= s.end_position) return;
+        if (p >= s.end_position) return Exit{};
     }
 }
 
-void menu_pick(Viewer& v, std::uint8_t n) {
-    const ViewState& s = v.view;
-    if (!has_menu_picks(s.index)) return;
+Exit menu_pick(Console& c, Page& page, SearchState& search, std::uint8_t n) {
+    const ViewState& s = page.view;
+    if (!has_menu_picks(s.index)) return Exit{};
     if (n >= 1 && n <= menu_pick_capacity) {
-        if (n <= s.index.pick_count) go_to_line(v, s.index.menu_picks.entries[n]);
-        return;
+        if (n > s.index.pick_count) return Exit{};
+        return go_to_line(c, page, search, s.index.menu_picks.entries[n]);
     }
-    if (n != 0) return;
+    if (n != 0) return Exit{};
     // The main menu: the first line that does not start before the first pick.
     const std::uint16_t first_pick = s.index.menu_picks.entries[1];
     const std::uint16_t e = s.index.last_line;
     int i = 1;
     while (i <= e && line_start(s, i) < first_pick)
         ++i;
-    if (i >= e) return;
-    show_page(v, static_cast<std::uint16_t>(i - 8 < 1 ? 1 : i - 8));
+    if (i >= e) return Exit{};
+    show_page(c, page, static_cast<std::uint16_t>(i - 8 < 1 ? 1 : i - 8));
+    return Exit{};
 }
 
 }  // namespace pellix

@@ -3,23 +3,25 @@
 
 #include <cstdint>
 
-#include "viewer/viewer.h"
+#include "find/search_state.h"
+#include "page/page.h"
 
 namespace pellix {
 
 inline constexpr int page_step = 22;  // a page move keeps one line on screen
 
-void line_down(Viewer& v);
-void line_up(Viewer& v);
-void page_down(Viewer& v);
-void page_up(Viewer& v);
-void go_to_start(Viewer& v);
-void go_to_end(Viewer& v);
-// Follows the link whose marker stands at marker_pos.
-void go_to_line(Viewer& v, std::uint16_t marker_pos);
-// The digit key of this turn (last_key) follows the numbered entry on the page.
-void follow_menu_digit(Viewer& v);
+void line_down(Console& c, Page& page);
+void line_up(Console& c, Page& page);
+void page_down(Console& c, Page& page);
+void page_up(Console& c, Page& page);
+void go_to_start(Console& c, Page& page);
+void go_to_end(Console& c, Page& page);
+// Follows the link whose marker stands at marker_pos. Its digits become the
+// find text, which the Find prompt then offers.
+Exit go_to_line(Console& c, Page& page, SearchState& search, std::uint16_t marker_pos);
+// Follows the numbered entry of digit ('1'..'9') on the page or just below it.
+Exit follow_menu_digit(Console& c, Page& page, SearchState& search, std::uint8_t digit);
 // n = 1..9 follows pick n; n = 0 shows the main menu.
-void menu_pick(Viewer& v, std::uint8_t n);
+Exit menu_pick(Console& c, Page& page, SearchState& search, std::uint8_t n);
 
 }  // namespace pellix

@@ -16,22 +16,20 @@ void write_plain_text(const DocumentImage& image, void (*emit)(const char*, std:
         if (used > 0) emit(out, used, context);
         used = 0;
     };
-    for (int p = title.body_start; p <= end; ++p) {
+    const TextView text = text_of(image);
+    for (int p = title.body_start; p <= end;) {
         if (used + 8 > sizeof out) flush();
-        const std::uint8_t b = text_at(image, p);
-        if (b == link_marker) {
-            // Hidden on the screen: the marker and the digits right behind it.
-            while (is_digit(text_at(image, p + 1)))
-                ++p;
-        } else if (is_style_code(b)) {
-            continue;
-        } else if (b == byte_cr) {
-            out[used++] = '\n';
-        } else if (b == byte_tab) {
-            for (int i = 0; i < 8; ++i)
-                out[used++] = ' ';
-        } else {
-            used += encode_utf8(cp437_glyphs[b], out + used);
+        const TextStep step = text_step(text, p);
+        p = step.next;
+        switch (step.piece) {
+            case Piece::line_end: out[used++] = '\n'; break;
+            case Piece::tab:
+                for (int i = 0; i < tab_columns; ++i)
+                    out[used++] = ' ';
+                break;
+            case Piece::glyph: used += encode_utf8(cp437_glyphs[step.byte], out + used); break;
+            case Piece::style:
+            case Piece::link: break;  // hidden on the screen too
         }
     }
     flush();

@@ -2,22 +2,20 @@
 #pragma once
 
 #include "console/console.h"
+#include "console/field_editor.h"
 #include "document/document_image.h"
 #include "find/search_state.h"
-#include "viewer/colour_scheme.h"
-#include "viewer/view_state.h"
+#include "page/page.h"
 
 namespace pellix {
 
-// Everything one run of the viewer keeps, in one record so that a test can
-// run a viewer and then look at what it left.
+// Everything one run of the viewer keeps besides the console, in one record
+// so that a test can run a viewer and then look at what it left.
 struct Viewer {
-    Console* console = nullptr;
-    ViewState view;
-    ColourScheme colours;
+    Page page;
     SearchState search;
+    FieldEditor editor;
     AdapterKind adapter_kind = 3;
-    PrintPermission print_permission = PrintPermission::none;
 };
 
 struct CommandLine {
@@ -25,11 +23,15 @@ struct CommandLine {
     const char* first_argument = nullptr;
 };
 
-// Shows the document and runs the key loop; ends the program itself.
-[[noreturn]] void run_viewer(Viewer& v, Console& c, const DocumentImage& image,
-                             const CommandLine& command_line);
-[[noreturn]] void shut_down(Viewer& v);
+// Shows the document and runs the key loop until the program is to end;
+// gives the exit code.
+int run_viewer(Console& c, Viewer& v, const DocumentImage& image, const CommandLine& command_line);
+// Esc: the screen cleared in the attribute found at start; exit code 0.
+Exit shut_down(Console& c, Viewer& v);
 
-void paint_title_row(Viewer& v);
+// What a program does: starts the console, runs the viewer and gives the
+// display back. Tests, fuzzers and benchmarks start viewers the same way.
+int start_viewer(Console& c, Viewer& v, const DocumentImage& image,
+                 const CommandLine& command_line);
 
 }  // namespace pellix

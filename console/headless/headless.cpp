@@ -1,8 +1,6 @@
 #include "console/headless/headless.h"
 
 #include <algorithm>
-#include <csetjmp>
-#include <cstdlib>
 #include <iterator>
 
 #include "console/keys.h"
@@ -29,8 +27,7 @@ struct Headless {
     std::size_t head = 0, tail = 0;
     bool break_noted = false;
     HeadlessStats stats;
-    std::jmp_buf* exit_point = nullptr;
-    HeadlessResult result;
+    bool exhausted = false;  // a wait found the script empty
     Cell shown[screen_cells];
     Cell shown_at_delay[screen_cells];
 };
@@ -47,11 +44,12 @@ void skip_pauses() {
         ++state.head;
 }
 
-// Ends the current run: control goes back to headless_run. Everything between
-// here and there is plain data, so skipping those frames leaks nothing.
-[[noreturn]] void leave(RunEnd end, int code) {
-    state.result = HeadlessResult{end, code};
-    std::longjmp(*state.exit_point, 1);
+// The input as a program sees it once the script is over: gone.
+constexpr Exit script_over{1};
+
+Exit starve() {
+    state.exhausted = true;
+    return script_over;
 }
 
 }  // namespace
@@ -60,6 +58,7 @@ void headless_reset(const HeadlessSetup& setup) {
     state.setup = setup;
     state.head = state.tail = 0;
     state.break_noted = false;
+    state.exhausted = false;
     state.stats = HeadlessStats{};
 }
 
@@ -141,29 +140,28 @@ const HeadlessStats& headless_stats() {
     return state.stats;
 }
 
-HeadlessResult headless_run(void (*body)(void*), void* context) {
-    std::jmp_buf exit_point;
-    std::jmp_buf* outer = state.exit_point;
-    state.exit_point = &exit_point;
-    if (setjmp(exit_point) == 0) {
-        body(context);
-        state.result = HeadlessResult{RunEnd::exited, 0};  // body returned by itself
-    }
-    state.exit_point = outer;
-    return state.result;
+HeadlessResult headless_result(int exit_code) {
+    if (state.exhausted) return HeadlessResult{RunEnd::keys_exhausted, -1};
+    return HeadlessResult{RunEnd::exited, exit_code};
 }
 
 PlatformDisplay platform_open() {
     PlatformDisplay d;
-    d.colour = state.setup.kind != 1;
-    d.ega_class = state.setup.kind == 3;
     d.start_attr = state.setup.start_attr;
     return d;
+}
+
+DisplayClass platform_classify() {
+    return DisplayClass{state.setup.kind != 1, state.setup.kind == 3};
 }
 
 void platform_show(const Console& c) {
     ++state.stats.shows;
     std::copy(std::begin(c.cells), std::end(c.cells), state.shown);
+}
+
+Cell headless_cell_at_last_delay(int column, int row) {
+    return state.shown_at_delay[(row - 1) * screen_columns + (column - 1)];
 }
 
 std::string headless_row_at_last_delay(int r) {
@@ -186,19 +184,20 @@ bool platform_key_waiting() {
     return true;
 }
 
-void platform_wait_key() {
+Exit platform_wait_key() {
     skip_pauses();
-    if (!platform_key_waiting()) leave(RunEnd::keys_exhausted, -1);
+    if (!platform_key_waiting()) return starve();
+    return Exit{};
 }
 
-std::uint8_t platform_take_key() {
+Key platform_take_key() {
     if (state.setup.before_key != nullptr) state.setup.before_key(state.setup.before_key_context);
     skip_pauses();
-    if (state.head == state.tail) leave(RunEnd::keys_exhausted, -1);
+    if (state.head == state.tail) return Key{0, false, starve()};
     const QueuedKey k = state.queue[state.head++];
     if (k.is_break) state.break_noted = true;
     ++state.stats.keys_taken;
-    return k.code;
+    return Key{k.code, false, Exit{}};
 }
 
 void platform_flush_keys() {
@@ -213,14 +212,14 @@ void platform_bell() {
     ++state.stats.bells;
 }
 
-void platform_delay(std::uint16_t ms) {
+Exit platform_delay(std::uint16_t ms) {
     state.stats.clock_ms += ms;
     std::copy(std::begin(state.shown), std::end(state.shown), state.shown_at_delay);
+    return Exit{};
 }
 
-void platform_exit(const Console&, int exit_code) {
-    if (state.exit_point == nullptr) std::abort();
-    leave(RunEnd::exited, exit_code);
+void platform_close(const Console& c, int) {
+    platform_show(c);
 }
 
 }  // namespace pellix

@@ -1,11 +1,13 @@
 // The headless back end: a scripted key queue, a virtual clock, a bell counter.
-// Ending the program returns control to headless_run, so one test process can
-// run many viewers one after another.
+// A program that waits for a key after the script has run out is told the
+// input is gone, so it ends like any other, and one test process can run many
+// viewers one after another.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "console/console.h"
 
@@ -53,13 +55,25 @@ const HeadlessStats& headless_stats();
 // Row r (1..25) as the display showed it when the last delay began, so a
 // test can read a timed message after it has gone.
 std::string headless_row_at_last_delay(int r);
+Cell headless_cell_at_last_delay(int column, int row);
 
-// Runs body (which normally never returns) until the program ends or starves.
-HeadlessResult headless_run(void (*body)(void*), void* context);
+// How a run that returned exit_code ended: keys_exhausted when the program
+// was waiting for a key the script did not have.
+HeadlessResult headless_result(int exit_code);
 
+// Runs body, which gives an exit code (int), an Exit, or nothing (exit code 0).
 template <typename F>
-HeadlessResult headless_run(F&& f) {
-    return headless_run([](void* ctx) { (*static_cast<F*>(ctx))(); }, &f);
+HeadlessResult headless_run(F&& body) {
+    using R = decltype(body());
+    if constexpr (std::is_same_v<R, void>) {
+        body();
+        return headless_result(0);
+    } else if constexpr (std::is_same_v<R, Exit>) {
+        const Exit e = body();
+        return headless_result(e ? e.code : 0);
+    } else {
+        return headless_result(body());
+    }
 }
 
 }  // namespace pellix

@@ -12,14 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/console.h"
 #include "charset/cp437.h"
+#include "charset/utf8.h"
+#include "console/console.h"
 #include "console/platform.h"
 #include "console/terminal/glyph_fallback.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/terminal_colours.h"
 #include "console/terminal/terminfo_query.h"
-#include "charset/utf8.h"
 
 // After our own headers: curses defines macros with common names.
 #ifndef _XOPEN_SOURCE_EXTENDED
@@ -45,6 +45,8 @@ constexpr char ctrl_z = 26;
 
 struct Terminal {
     bool started = false;
+    bool failed = false;  // could not take the terminal: nothing was changed
+    int gone_code = -1;   // the input is gone or a stop request came: the exit code
     SCREEN* screen = nullptr;
     std::FILE* input = nullptr;
     PlatformDisplay display;
@@ -167,6 +169,7 @@ void prepare_crash_restore() {
     term.crash_restore_length = used;
 }
 
+// The adapter kind the terminal can show, or 0 when it cannot be used.
 std::uint8_t classify(bool& blink_is_bright) {
     const char* term_name = std::getenv("TERM");
     blink_is_bright = term_name != nullptr && std::strcmp(term_name, "linux") == 0;
@@ -179,7 +182,7 @@ std::uint8_t classify(bool& blink_is_bright) {
             std::fprintf(stderr, "%s: unknown terminal type '%s' (TERM)\n",
                          program_invocation_short_name, term_name);
         }
-        std::exit(1);
+        return 0;
     }
     const char* no_colour = std::getenv("NO_COLOR");
     if (no_colour != nullptr && no_colour[0] != '\0') return 1;
@@ -230,12 +233,19 @@ void init_colours() {
     }
 }
 
+// A terminal that cannot be used ends the program at its first wait.
+void fail_to_start(const char* message, const char* detail) {
+    std::fprintf(stderr, message, program_invocation_short_name, detail);
+    term.failed = true;
+    term.gone_code = 1;
+}
+
 void start_terminal() {
-    if (term.started) return;
+    if (term.started || term.failed) return;
     term.input = isatty(STDIN_FILENO) ? stdin : std::fopen("/dev/tty", "r");
     if (term.input == nullptr || !isatty(STDOUT_FILENO)) {
-        std::fprintf(stderr, "%s: needs a terminal\n", program_invocation_short_name);
-        std::exit(1);
+        fail_to_start("%s: needs a terminal%s\n", "");
+        return;
     }
     term.have_saved_modes = ::tcgetattr(fileno(term.input), &term.saved_modes) == 0;
     const char* delay = std::getenv("ESCDELAY");
@@ -244,9 +254,8 @@ void start_terminal() {
     term.screen = newterm(nullptr, stdout, term.input);
     if (term.screen == nullptr) {
         const char* name = std::getenv("TERM");
-        std::fprintf(stderr, "%s: cannot use the terminal '%s'\n", program_invocation_short_name,
-                     name ? name : "");
-        std::exit(1);
+        fail_to_start("%s: cannot use the terminal '%s'\n", name ? name : "");
+        return;
     }
     term.started = true;
     std::atexit(restore_at_exit);
@@ -359,6 +368,7 @@ void show_notice() {
 
 void show(const Console& c) {
     start_terminal();
+    if (!term.started) return;
     term.console = &c;
     if (LINES != term.layout_lines || COLS != term.layout_cols) {
         term.layout_lines = LINES;
@@ -431,8 +441,6 @@ void check_resize() {
     repaint_all();
 }
 
-[[noreturn]] void end_without_terminal();
-
 void push_key(const PcKey& key) {
     if (term.pending_count + 2 > static_cast<int>(sizeof term.pending)) return;
     if (key.extended) term.pending[term.pending_count++] = 0;
@@ -497,19 +505,10 @@ bool pump(int wait_ms) {
     return true;
 }
 
-// The input is gone (hang-up, end of input) or a stop signal came: restore
-// the terminal, unless it has hung up, and end.
-void end_without_terminal() {
-    const int sig = stop_signal;
-    if (sig == SIGHUP) {
-        // Nothing may be written to a terminal that hung up; its modes are
-        // still put back, for whoever holds it next.
-        if (term.have_saved_modes) ::tcsetattr(fileno(term.input), TCSANOW, &term.saved_modes);
-        std::_Exit(128 + sig);
-    }
-    leave_screen();
-    term.started = false;
-    std::exit(sig != 0 ? 128 + sig : 1);
+// The input is gone (hang-up, end of input) or a stop signal came: every
+// wait from now on says the program is to end, and with which code.
+void note_gone() {
+    if (term.gone_code < 0) term.gone_code = stop_signal != 0 ? 128 + stop_signal : 1;
 }
 
 // The screen was never shown (the program ended during start-up): write what
@@ -537,11 +536,19 @@ PlatformDisplay platform_open() {
     term.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     install_handlers();
     term.kind = classify(term.blink_is_bright);
-    term.display.colour = term.kind != 1;
-    term.display.ega_class = term.kind == 3;
+    PlatformDisplay d;
+    if (term.kind == 0) {
+        term.failed = true;
+        d.failed = Exit{1};
+        term.kind = 1;
+    }
     // A terminal cannot tell the attribute under its cursor: assume the PC default.
-    term.display.start_attr = 0x07;
-    return term.display;
+    d.start_attr = 0x07;
+    return d;
+}
+
+DisplayClass platform_classify() {
+    return DisplayClass{term.kind != 1, term.kind == 3};
 }
 
 void platform_show(const Console& c) {
@@ -549,23 +556,26 @@ void platform_show(const Console& c) {
 }
 
 bool platform_key_waiting() {
-    if (term.pending_count == 0 && term.started && !pump(0)) end_without_terminal();
-    return term.pending_count > 0;
+    if (term.gone_code >= 0) return true;
+    if (term.pending_count == 0 && term.started && !pump(0)) note_gone();
+    return term.pending_count > 0 || term.gone_code >= 0;
 }
 
-void platform_wait_key() {
-    while (term.pending_count == 0) {
-        if (!pump(-1) && term.pending_count == 0) end_without_terminal();
+Exit platform_wait_key() {
+    while (term.pending_count == 0 && term.gone_code < 0) {
+        if (!term.started || (!pump(-1) && term.pending_count == 0)) note_gone();
     }
+    return Exit{};
 }
 
-std::uint8_t platform_take_key() {
-    // platform_show has run: the terminal is started.
-    platform_wait_key();
+Key platform_take_key() {
+    // platform_show has run: the terminal is started, or it failed to.
+    if (const Exit e = platform_wait_key()) return Key{0, false, e};
+    if (term.pending_count == 0) return Key{0, false, Exit{term.gone_code}};
     const std::uint8_t code = term.pending[0];
     --term.pending_count;
     std::memmove(term.pending, term.pending + 1, static_cast<std::size_t>(term.pending_count));
-    return code;
+    return Key{code, false, Exit{}};
 }
 
 void platform_flush_keys() {
@@ -581,25 +591,36 @@ void platform_bell() {
     if (term.started) beep();
 }
 
-void platform_delay(std::uint16_t ms) {
+Exit platform_delay(std::uint16_t ms) {
     // Typed keys stay queued; a resize or a stop request is still seen.
     for (int left = ms; left > 0; left -= delay_step_ms) {
         napms(left < delay_step_ms ? left : delay_step_ms);
-        if (stop_signal) end_without_terminal();
+        if (stop_signal) {
+            note_gone();
+            return Exit{term.gone_code};
+        }
         if (term.started) check_resize();
     }
+    return Exit{};
 }
 
-void platform_exit(const Console& c, int exit_code) {
+void platform_close(const Console& c, int) {
+    if (term.failed) return;
+    if (stop_signal == SIGHUP) {
+        // Nothing may be written to a terminal that hung up; its modes are
+        // still put back, for whoever holds it next.
+        if (term.have_saved_modes) ::tcsetattr(fileno(term.input), TCSANOW, &term.saved_modes);
+        term.started = false;
+        return;
+    }
     if (term.started) {
-        show(c);
+        if (term.gone_code < 0) show(c);
         leave_screen();
         delscreen(term.screen);
         term.started = false;
     } else {
         print_console_lines(c);
     }
-    std::exit(exit_code);
 }
 
 }  // namespace pellix

@@ -1,4 +1,4 @@
-#include "viewer/colour_scheme.h"
+#include "page/colour_scheme.h"
 
 namespace pellix {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "charset/cp437.h"
-#include "console/headless/headless.h"
 #include "charset/utf8.h"
+#include "console/headless/headless.h"
 #include "tools/image_source.h"
 #include "viewer/viewer.h"
 
@@ -103,12 +103,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown key in: %s\n", argv[3]);
         return 2;
     }
-    pellix::headless_run([&] {
-        pellix::console_start(*console);
-        pellix::screen_init(*console);
-        pellix::cursor_init(*console);
-        pellix::run_viewer(*viewer, *console, *image, pellix::CommandLine{});
-    });
+    pellix::headless_run(
+        [&] { return pellix::start_viewer(*console, *viewer, *image, pellix::CommandLine{}); });
     std::ofstream out(argv[2], std::ios::binary);
     out << svg_of(*console);
     return out.flush() ? 0 : 1;
