@@ -33,7 +33,8 @@ Loaded& manual() {
         pellix::compile_source(source, l->image, diagnostics);
         pellix::headless_reset();
         pellix::headless_run([&] {
-            return pellix::start_viewer(l->console, l->viewer, l->image, pellix::CommandLine{});
+            return pellix::start_viewer(l->console, l->viewer, l->image, pellix::CommandLine{},
+                                        pellix::PrintTargets{});
         });
         return l;
     }();
@@ -78,7 +79,8 @@ void BM_StartUp(benchmark::State& state) {
     for (auto _ : state) {
         pellix::headless_reset();
         pellix::headless_run([&] {
-            return pellix::start_viewer(l.console, l.viewer, l.image, pellix::CommandLine{});
+            return pellix::start_viewer(l.console, l.viewer, l.image, pellix::CommandLine{},
+                                        pellix::PrintTargets{});
         });
         benchmark::DoNotOptimize(l.console.cells);
     }

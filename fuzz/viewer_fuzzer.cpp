@@ -1,22 +1,11 @@
 // Runs the whole viewer headlessly on a document image and a key sequence
 // taken from the input (layout in viewer_input.h), and checks the console,
-// the index and the search state before every key.
-//
-// The print dialog creates files named by the keys, so every run happens in
-// a folder of its own under /tmp, the printer is a plain file there, and no
-// key can type '/'.
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <unistd.h>
-
+// the index and the search state before every key. Print jobs, to the
+// printer or to files named by the keys, go into memory.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "console/headless/headless.h"
 #include "document/document.h"
@@ -28,88 +17,9 @@
 namespace pellix::fuzz {
 namespace {
 
-// --- the folder the runs work in ---------------------------------------------
-
-std::string sandbox;  // absolute, empty until the first run
-std::string printer_file;
-
-void remove_sandbox();
-
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "viewer-fuzzer: %s\n", what);
-    remove_sandbox();
     std::abort();
-}
-
-void remove_sandbox() {
-    if (sandbox.empty()) return;
-    const std::string folder = sandbox;
-    sandbox.clear();  // once only, also when a check fails on the way
-    if (DIR* d = opendir(folder.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                unlinkat(dirfd(d), e->d_name, 0);
-        }
-        closedir(d);
-    }
-    rmdir(folder.c_str());
-}
-
-void enter_sandbox() {
-    if (!sandbox.empty()) return;
-    char folder[] = "/tmp/pellix-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) fail("cannot make the temporary folder");
-    sandbox = folder;
-    printer_file = sandbox + "/printer";
-    const int fd = open(printer_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) fail("cannot make the printer file");
-    close(fd);
-    // Never a spooler command: the printer is this plain file.
-    setenv("PELLIX_PRINTER", printer_file.c_str(), 1);
-    if (printer_kind(printer_target()) != PrinterKind::file) fail("the printer is not a file");
-    if (chdir(sandbox.c_str()) != 0) fail("cannot enter the temporary folder");
-    std::atexit(remove_sandbox);
-}
-
-// Files a run created go, and the printer starts empty again, so that no run
-// depends on the ones before it.
-void empty_sandbox() {
-    DIR* d = opendir(".");
-    if (d == nullptr) fail("the temporary folder is gone");
-    while (const dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        if (std::strcmp(e->d_name, "printer") == 0) {
-            if (truncate(e->d_name, 0) != 0) fail("cannot empty the printer file");
-        } else if (unlinkat(dirfd(d), e->d_name, 0) != 0) {
-            fail("cannot remove a file the run made");
-        }
-    }
-    closedir(d);
-}
-
-// A run that ends inside the print dialog leaves its stream open (the real
-// program would have ended); such descriptors are closed after the run.
-constexpr int fd_window = 16;
-
-struct OpenFds {
-    int first = 0;
-    bool open[fd_window] = {};
-};
-
-OpenFds note_open_fds() {
-    OpenFds o;
-    o.first = dup(2);
-    if (o.first < 0) fail("no descriptor left");
-    close(o.first);
-    for (int i = 0; i < fd_window; ++i)
-        o.open[i] = fcntl(o.first + i, F_GETFD) != -1;
-    return o;
-}
-
-void close_new_fds(const OpenFds& before) {
-    for (int i = 0; i < fd_window; ++i) {
-        if (!before.open[i] && fcntl(before.first + i, F_GETFD) != -1) close(before.first + i);
-    }
 }
 
 // --- the checks --------------------------------------------------------------
@@ -117,6 +27,7 @@ void close_new_fds(const OpenFds& before) {
 struct Run {
     Console console;
     Viewer viewer;
+    MemoryPrint printed;
     DocumentImage* image = nullptr;  // a block of its own size: reads past it are caught
     bool started = false;            // the index was checked and copied
     std::uint16_t end_position = 0, body_start = 0;
@@ -271,60 +182,16 @@ void queue_keys(Reader& in) {
             headless_push_break();
             continue;
         }
-        if (code == key_slash) code = key_slash_replacement;
         headless_push_code(code);
     }
-}
-
-// Keeps corpus folders, crash files and the dictionary where the
-// caller meant them: every run works in the temporary folder.
-void make_paths_absolute(int* argc, char*** argv) {
-    static std::vector<std::string> args;
-    static std::vector<char*> pointers;
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) fail("cannot read the current folder");
-    auto absolute = [&](std::string_view path) {
-        if (path.empty() || path[0] == '/') return std::string(path);
-        return std::string(cwd) + "/" + std::string(path);
-    };
-    constexpr std::string_view path_flags[] = {
-        "-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-features_dir=", "-seed_inputs="};
-    bool artifact_prefix = false;
-    for (int i = 0; i < *argc; ++i) {
-        std::string arg = (*argv)[i];
-        if (i == 0) {
-            // libFuzzer wants its own name unchanged.
-        } else if (arg[0] != '-') {
-            arg = absolute(arg);
-        } else {
-            for (std::string_view flag : path_flags) {
-                if (arg.rfind(flag, 0) != 0) continue;
-                arg = std::string(flag) + absolute(std::string_view(arg).substr(flag.size()));
-                artifact_prefix = artifact_prefix || flag == path_flags[0];
-            }
-        }
-        args.push_back(arg);
-    }
-    if (!artifact_prefix) args.push_back(std::string(path_flags[0]) + cwd + "/");
-    for (std::string& a : args)
-        pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    *argc = static_cast<int>(args.size());
-    *argv = pointers.data();
 }
 
 }  // namespace
 }  // namespace pellix::fuzz
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    pellix::fuzz::make_paths_absolute(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pellix;
     using namespace pellix::fuzz;
-    enter_sandbox();
     if (run.image == nullptr) run.image = new DocumentImage;
 
     Reader in{data, size};
@@ -341,15 +208,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     headless_reset(setup);
     queue_keys(in);
     run.started = false;
-    const OpenFds fds = note_open_fds();
+    // Fresh for every run: a full disk now and then, and no files made yet.
+    run.printed.size = 0;
+    run.printed.name_count = 0;
+    run.printed.room = setup.start_attr & 1 ? MemoryPrint::capacity : setup.start_attr;
+    PrintTargets printing;
+    printing.memory = &run.printed;
     const HeadlessResult result = headless_run([&] {
         return start_viewer(run.console, run.viewer, *run.image,
-                            CommandLine{colour == 0 ? 0 : 1, argument});
+                            CommandLine{colour == 0 ? 0 : 1, argument}, printing);
     });
     check_after_run();
     if (result.end == RunEnd::exited && result.exit_code != 0 && result.exit_code != 255)
         fail("an exit code the viewer never uses");
-    close_new_fds(fds);
-    empty_sandbox();
+    if (run.printed.size > run.printed.room) fail("more printed than there was room for");
     return 0;
 }

@@ -8,9 +8,12 @@
 //   else:  2-3 L, 4-6 the status, text and highlight colours, 7 the byte that
 //          fills the text area, 8-9 where the text bytes go (0-based), 10-11
 //          how many text bytes follow
-//   then   the keys, one code a byte: 3 is a break request (Ctrl-C), 47 ('/')
-//          becomes '\', 255 255 is the code 255, 255 n a pause of n looks for
-//          a key (0: until the program waits)
+//   then   the keys, one code a byte: 3 is a break request (Ctrl-C), 255 255
+//          is the code 255, 255 n a pause of n looks for a key (0: until the
+//          program waits)
+//
+// Print jobs go into memory; an even start attribute is also the room there
+// is for them, so that some jobs meet a full disk.
 //
 // Bytes missing at the end read as 0.
 #pragma once
@@ -25,8 +28,6 @@ inline constexpr int raw_header_size = 2;
 inline constexpr int compact_header_size = 12;
 
 inline constexpr std::uint8_t key_break = 3;
-inline constexpr std::uint8_t key_slash = '/';
-inline constexpr std::uint8_t key_slash_replacement = '\\';
 inline constexpr std::uint8_t key_escape = 255;
 
 inline std::uint8_t setup_of(std::uint8_t adapter_kind, int colour_argument_plus_one) {

@@ -10,7 +10,6 @@ namespace pellix {
 namespace {
 
 constexpr Attribute prompt_attr = 0x1E;  // make_attr(14, 1): yellow on blue
-constexpr std::uint8_t file_name_capacity = 28;
 
 // A single-key prompt: raw codes, a..z folded, until one of the set arrives.
 Key ask_key(Console& c, const char* prompt, const char* set) {
@@ -32,6 +31,7 @@ struct Dialog {
     Page& page;
     FieldEditor& editor;
     bool& entry_accepted;
+    const PrintTargets& targets;
 };
 
 // A step of the dialog: whether it goes on, or why the program is to end.
@@ -80,11 +80,11 @@ Step open_file_target(Dialog& d, PrintStream& stream) {
         name[n] = static_cast<char>(entry.text.bytes[n]);
     name[n] = '\0';
     paint_command_bar(c, d.page);
-    if (file_exists(name)) {
+    if (file_exists(d.targets, name)) {
         const Answer overwrite = ask_yes_no(c, d.page, "File already exists.  Overwrite");
         if (overwrite.exit || !overwrite.yes) return Step{false, overwrite.exit};
     }
-    if (!create_output_file(stream, name))
+    if (!create_output_file(stream, d.targets, name))
         return Step{false, flash_message(c, d.page, "File not found")};
     write_at(c, 1, status_row, prompt_attr, "  SENDING TO FILE ");
     return Step{true, Exit{}};
@@ -102,7 +102,7 @@ Step open_printer_target(Dialog& d, PrintJob& job, PrintStream& stream) {
     if (epson.exit) return Step{false, epson.exit};
     stream.epson_codes = epson.yes;
     show_printing_banner(d.c);
-    open_printer(stream, d.page.view.page_length);
+    open_printer(stream, d.targets, d.page.view.page_length);
     return Step{true, Exit{}};
 }
 
@@ -129,9 +129,10 @@ void show_printing_banner(Console& c) {
     write_at(c, 1, status_row, prompt_attr, "  PRINTING (press Esc to cancel)  ");
 }
 
-Exit print_dialog(Console& c, Page& page, FieldEditor& editor, bool& entry_accepted) {
+Exit print_dialog(Console& c, Page& page, FieldEditor& editor, bool& entry_accepted,
+                  const PrintTargets& targets) {
     const ViewState& s = page.view;
-    Dialog d{c, page, editor, entry_accepted};
+    Dialog d{c, page, editor, entry_accepted, targets};
     PrintJob job;
     PrintStream stream;
     job.range_start = s.body_start;
@@ -157,7 +158,7 @@ Exit print_dialog(Console& c, Page& page, FieldEditor& editor, bool& entry_accep
     }
     paint_command_bar(c, page);
     stream.to_file = job.to_file;
-    if (!job.to_file && !printer_ready(stream)) {
+    if (!job.to_file && !printer_ready(stream, targets)) {
         Exit e = bell(c);
         if (!e) e = flash_message(c, page, "   PRINTER NOT READY   ");
         close_stream(stream);

@@ -27,7 +27,8 @@ inline constexpr int last_page_fill_lines = 60;  // the last page is filled up t
 
 // The P command. The page-length and file-name entries leave their outcome in
 // entry_accepted, which a later Repeat looks at.
-Exit print_dialog(Console& c, Page& page, FieldEditor& editor, bool& entry_accepted);
+Exit print_dialog(Console& c, Page& page, FieldEditor& editor, bool& entry_accepted,
+                  const PrintTargets& targets);
 void show_printing_banner(Console& c);
 // Runs the job over the range; the stream is open and is closed on every way out.
 Exit run_print_job(Console& c, const Page& page, PrintJob& job, PrintStream& stream);

@@ -26,8 +26,23 @@ bool write_all(int fd, const std::uint8_t* bytes, std::size_t n) {
     return true;
 }
 
+// Where the bytes go: memory, or the open descriptor.
+bool sink(PrintStream& s, const std::uint8_t* bytes, std::size_t n) {
+    if (s.memory == nullptr) return s.fd >= 0 && write_all(s.fd, bytes, n);
+    MemoryPrint& m = *s.memory;
+    const std::size_t fits = m.size < m.room ? m.room - m.size : 0;
+    const std::size_t kept = n < fits ? n : fits;
+    std::memcpy(m.bytes + m.size, bytes, kept);
+    m.size += kept;
+    return kept == n;
+}
+
+bool is_open(const PrintStream& s) {
+    return s.fd >= 0 || s.memory != nullptr;
+}
+
 bool flush(PrintStream& s) {
-    const bool ok = s.buffered == 0 || (s.fd >= 0 && write_all(s.fd, s.buffer, s.buffered));
+    const bool ok = s.buffered == 0 || sink(s, s.buffer, s.buffered);
     s.buffered = 0;
     return ok;
 }
@@ -35,12 +50,12 @@ bool flush(PrintStream& s) {
 // After an error, writes are dropped until the next check reports it.
 void put(PrintStream& s, const std::uint8_t* bytes, std::size_t n) {
     if (s.error_pending) return;
-    if (s.fd < 0) {
+    if (!is_open(s)) {
         s.error_pending = true;
         return;
     }
     if (!s.to_file) {
-        if (!write_all(s.fd, bytes, n)) s.error_pending = true;
+        if (!sink(s, bytes, n)) s.error_pending = true;
         return;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -112,25 +127,46 @@ bool close_stream(PrintStream& s) {
     bool ok = !s.error_pending && (!s.to_file || flush(s));
     if (s.fd >= 0 && ::close(s.fd) != 0 && errno != EINTR) ok = false;
     s.fd = -1;
+    s.memory = nullptr;
     s.buffered = 0;
     if (!finish_command(s)) ok = false;
     s.error_pending = false;
     return ok;
 }
 
-bool file_exists(const char* name) {
+namespace {
+
+bool made_in_memory(const MemoryPrint& m, const char* name) {
+    for (int i = 0; i < m.name_count; ++i) {
+        if (std::strcmp(m.names[i], name) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool file_exists(const PrintTargets& targets, const char* name) {
+    if (targets.memory != nullptr) return made_in_memory(*targets.memory, name);
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     ::close(fd);
     return true;
 }
 
-bool create_output_file(PrintStream& s, const char* name) {
+bool create_output_file(PrintStream& s, const PrintTargets& targets, const char* name) {
     if (name[0] == '\0') return false;
-    s.fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     s.to_file = true;
     s.buffered = 0;
     s.error_pending = false;
+    if (MemoryPrint* m = targets.memory) {
+        if (!made_in_memory(*m, name) && m->name_count < MemoryPrint::names_capacity) {
+            std::strncpy(m->names[m->name_count], name, file_name_capacity);
+            ++m->name_count;
+        }
+        s.memory = m;
+        return true;
+    }
+    s.fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     return s.fd >= 0;
 }
 

@@ -11,14 +11,42 @@ namespace pellix {
 // Where PELLIX_PRINTER (or the default first parallel port) points.
 enum class PrinterKind : std::uint8_t { device, file, fifo, command, missing };
 
+inline constexpr int file_name_capacity = 28;
+
+// Print output kept in memory, for tests and fuzzers, which must leave the
+// file system alone: the printer and every file write into one buffer, and
+// bytes past `room` fail as on a full disk.
+struct MemoryPrint {
+    static constexpr std::size_t capacity = 1 << 16;
+    std::uint8_t bytes[capacity];
+    std::size_t size = 0;
+    std::size_t room = capacity;
+    bool printer_ready = true;
+    // The files made so far, so that the next job finds them there.
+    static constexpr int names_capacity = 8;
+    char names[names_capacity][file_name_capacity + 1] = {};
+    int name_count = 0;
+};
+
+// Where the print jobs of a run go, fixed at start-up.
+struct PrintTargets {
+    const char* printer = "/dev/lp0";  // a device, a file, a FIFO, or "|command"
+    bool printer_named = false;        // named by the user: a missing file is made
+    MemoryPrint* memory = nullptr;     // when set, it stands for the printer and every file
+};
+
+// PELLIX_PRINTER, or the first parallel port when it is unset or empty.
+PrintTargets print_targets_from_environment();
+
 struct PrintStream {
-    int fd = -1;                 // open while a job runs (and after a readiness probe)
-    pid_t command = -1;          // the spooler command fed through a pipe
-    bool to_file = false;        // false: the printer
-    bool epson_codes = false;    // printer: style codes become Epson sequences
-    bool style_to_file = false;  // file: style codes are written as they are
-    bool error_pending = false;  // an output error not yet reported
-    bool write_failed = false;   // what the last print_char found
+    int fd = -1;                    // open while a job runs (and after a readiness probe)
+    MemoryPrint* memory = nullptr;  // instead of fd, when printing into memory
+    pid_t command = -1;             // the spooler command fed through a pipe
+    bool to_file = false;           // false: the printer
+    bool epson_codes = false;       // printer: style codes become Epson sequences
+    bool style_to_file = false;     // file: style codes are written as they are
+    bool error_pending = false;     // an output error not yet reported
+    bool write_failed = false;      // what the last print_char found
     // File output is buffered; printer output reaches the device at every write.
     static constexpr std::size_t buffer_capacity = 4096;
     std::uint8_t buffer[buffer_capacity];
@@ -37,11 +65,11 @@ void write_byte(PrintStream& s, std::uint8_t b);
 void write_line_end(PrintStream& s);
 
 // The printer: readiness, then opening it for a job with the page length.
-bool printer_ready(PrintStream& s);
-void open_printer(PrintStream& s, std::uint8_t page_length);
+bool printer_ready(PrintStream& s, const PrintTargets& targets);
+void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length);
 
-bool file_exists(const char* name);
-bool create_output_file(PrintStream& s, const char* name);
+bool file_exists(const PrintTargets& targets, const char* name);
+bool create_output_file(PrintStream& s, const PrintTargets& targets, const char* name);
 
 // Closes the stream, writing out what is buffered. False when output was
 // lost at the end (the last flush, the close, or a failed spooler command).
@@ -58,7 +86,5 @@ inline bool status_means_ready(std::uint8_t pc_status) {
 }
 
 PrinterKind printer_kind(const char* target);
-// PELLIX_PRINTER, or /dev/lp0 when it is unset or empty.
-const char* printer_target();
 
 }  // namespace pellix

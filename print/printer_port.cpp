@@ -28,10 +28,11 @@ void set_blocking(int fd) {
 
 // Opens a device, file or FIFO for writing without ever blocking: a FIFO
 // without a reader, or an offline printer, must not hang the viewer.
-int open_port(const char* path) {
-    const bool named_by_user = std::getenv("PELLIX_PRINTER") != nullptr;
+int open_port(const PrintTargets& targets) {
+    const char* path = targets.printer;
     // A file named by the user is created; the default device never is.
-    const int create = named_by_user && printer_kind(path) == PrinterKind::missing ? O_CREAT : 0;
+    const int create =
+        targets.printer_named && printer_kind(path) == PrinterKind::missing ? O_CREAT : 0;
     return ::open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | create, 0666);
 }
 
@@ -80,9 +81,12 @@ std::uint8_t pc_printer_status(std::uint8_t port_status, bool has_busy_line) {
     return static_cast<std::uint8_t>(port_status ^ 0x48);
 }
 
-const char* printer_target() {
-    const char* target = std::getenv("PELLIX_PRINTER");
-    return target != nullptr && target[0] != '\0' ? target : default_printer;
+PrintTargets print_targets_from_environment() {
+    PrintTargets targets;
+    const char* named = std::getenv("PELLIX_PRINTER");
+    targets.printer_named = named != nullptr && named[0] != '\0';
+    targets.printer = targets.printer_named ? named : default_printer;
+    return targets;
 }
 
 PrinterKind printer_kind(const char* target) {
@@ -94,14 +98,15 @@ PrinterKind printer_kind(const char* target) {
     return PrinterKind::file;
 }
 
-bool printer_ready(PrintStream& s) {
-    const char* target = printer_target();
+bool printer_ready(PrintStream& s, const PrintTargets& targets) {
+    if (targets.memory != nullptr) return targets.memory->printer_ready;
+    const char* target = targets.printer;
     if (printer_kind(target) == PrinterKind::command) {
         return ::access("/bin/sh", X_OK) == 0;  // the command starts with the job
     }
     // The probe stays open for the job: closing it would give a FIFO's
     // reader an end of file before the job has begun.
-    if (s.fd < 0) s.fd = open_port(target);
+    if (s.fd < 0) s.fd = open_port(targets);
     if (s.fd < 0) return false;
     if (printer_kind(target) == PrinterKind::device && !device_ready(s.fd)) {
         close_stream(s);
@@ -110,14 +115,16 @@ bool printer_ready(PrintStream& s) {
     return true;
 }
 
-void open_printer(PrintStream& s, std::uint8_t page_length) {
-    const char* target = printer_target();
+void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length) {
+    const char* target = targets.printer;
     s.to_file = false;
     s.error_pending = false;
-    if (printer_kind(target) == PrinterKind::command) {
+    if (targets.memory != nullptr) {
+        s.memory = targets.memory;
+    } else if (printer_kind(target) == PrinterKind::command) {
         if (s.fd < 0) start_command(s, target + 1);
     } else if (s.fd < 0) {
-        s.fd = open_port(target);
+        s.fd = open_port(targets);
     }
     if (s.fd >= 0) set_blocking(s.fd);
     // Keep running when a spooler command quits early: that is a failed write.

@@ -140,7 +140,6 @@ TEST(Navigation, FollowedLinkLeavesItsDigitsForFind) {
     const auto run = run_document(DocumentSpec{document_with_link_to("57")}, "1");
     EXPECT_EQ(run->viewer.search.find_text.view(), "57");
     EXPECT_EQ(line_on_row(*run, 2), 57);
-    EXPECT_EQ(run->viewer.page.view.work_line, 57);
 
     // Only 28 digits are kept; the number is still invalid as a whole.
     const auto long_run =

@@ -58,7 +58,8 @@ TEST(NoAllocation, WholeRunsAllocateNothing) {
         "f L i n e <Space> 1 <Enter> r r <Ins> f <Home> x <Enter> <Esc>"));
     counting = true;
     const HeadlessResult r = headless_run([&] {
-        return start_viewer(run->console, run->viewer, run->image, CommandLine{1, "5"});
+        return start_viewer(run->console, run->viewer, run->image, CommandLine{1, "5"},
+                            PrintTargets{});
     });
     counting = false;
     EXPECT_EQ(r.exit_code, 0);

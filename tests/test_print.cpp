@@ -321,20 +321,22 @@ TEST(PrintStream, StatusByteReadiness) {
     EXPECT_TRUE(status_means_ready(pc_printer_status(0x18, false)));  // USB: no busy line
 }
 
+std::string printed_into(const MemoryPrint& m) {
+    return std::string(reinterpret_cast<const char*>(m.bytes), m.size);
+}
+
 TEST(PrintStream, HeaderAndPageLengthBytes) {
-    char tmpl[] = "/tmp/pellix-stream-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    auto memory = std::make_unique<MemoryPrint>();
+    PrintTargets targets;
+    targets.memory = memory.get();
     auto s = std::make_unique<PrintStream>();
-    ASSERT_TRUE(create_output_file(*s, tmpl));
+    ASSERT_TRUE(create_output_file(*s, targets, "OUTFILE"));
     print_page_header(*s, 7);
     print_page_header(*s, 12);
     print_char(*s, 13);
     EXPECT_FALSE(s->write_failed);
     EXPECT_TRUE(close_stream(*s));
-    const std::string out = read_all(tmpl);
-    unlink(tmpl);
+    const std::string out = printed_into(*memory);
     std::string want = std::string(72, ' ') + "7.";
     for (int i = 0; i < 6; ++i)
         want += "\r\n";
@@ -343,6 +345,36 @@ TEST(PrintStream, HeaderAndPageLengthBytes) {
         want += "\r\n";
     want += "\r\n";
     EXPECT_EQ(out, want);
+}
+
+// Tests and fuzzers print into memory: the printer and the files a run makes
+// are one buffer, a file made once exists for the next job, and the room
+// left behaves as a disk that fills up.
+TEST(PrintIntoMemory, PrinterAndFilesWithoutTheFileSystem) {
+    auto memory = std::make_unique<MemoryPrint>();
+    auto run = std::make_unique<ViewerRun>();
+    run->print_memory = memory.get();
+    run->load(DocumentSpec{"fT\nx\n"});
+    // A running job swallows the keys typed ahead: each job's keys come later.
+    run->start("p p s n <Pause> p f s n a <Enter> <Pause> p f s n a <Enter> y");
+    std::string want = job_start + header(1) + "x\r\n";
+    for (int i = 2; i <= 60; ++i)
+        want += "\r\n";
+    want += "x\r\nx\r\n";  // the file "a", then again after the overwrite question
+    EXPECT_EQ(printed_into(*memory), want);
+    EXPECT_EQ(memory->name_count, 1);
+    EXPECT_EQ(run->row(25).substr(0, 17), " End    <P>rint, ");
+
+    memory->size = 0;
+    memory->room = 2;
+    run->start("p f s n b <Enter>");
+    EXPECT_EQ(headless_stats().bells, 1u);
+    EXPECT_EQ(headless_row_at_last_delay(25).substr(0, 18), "Out of disk space ");
+    EXPECT_EQ(printed_into(*memory), "x\r");
+
+    memory->printer_ready = false;
+    run->start("p p s");
+    EXPECT_EQ(headless_row_at_last_delay(25).substr(0, 24), "   PRINTER NOT READY    ");
 }
 
 }  // namespace

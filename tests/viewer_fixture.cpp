@@ -21,8 +21,11 @@ HeadlessResult ViewerRun::start(std::string_view keys, const HeadlessSetup& setu
                                 int argument_count, const char* argument) {
     headless_reset(setup);
     EXPECT_TRUE(headless_push_keys(keys)) << "bad key notation: " << keys;
+    PrintTargets printing = print_targets_from_environment();
+    printing.memory = print_memory;
     result = headless_run([&] {
-        return start_viewer(console, viewer, image, CommandLine{argument_count, argument});
+        return start_viewer(console, viewer, image, CommandLine{argument_count, argument},
+                            printing);
     });
     return result;
 }

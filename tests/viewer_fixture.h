@@ -21,6 +21,8 @@ struct ViewerRun {
     Viewer viewer;
     DocumentImage image;
     HeadlessResult result;
+    // Set, jobs print into it; unset, they go where PELLIX_PRINTER says.
+    MemoryPrint* print_memory = nullptr;
 
     // Compiles the document (failing the test on a source error).
     void load(const DocumentSpec& spec);

@@ -65,7 +65,8 @@ Exit run_command(Console& c, Viewer& v, const KeyBinding& binding) {
         case Command::print: {
             // Without permission nothing happens, not even a repaint.
             if (page.print_permission == PrintPermission::none) return Exit{};
-            if (const Exit e = print_dialog(c, page, v.editor, v.search.entry_accepted)) return e;
+            if (const Exit e = print_dialog(c, page, v.editor, v.search.entry_accepted, v.printing))
+                return e;
             paint_command_bar(c, page);
             return Exit{};
         }

@@ -38,5 +38,6 @@ int main(int argc, char** argv) {
     static pellix::Console console;
     static pellix::Viewer viewer;
     return pellix::start_viewer(console, viewer, pellix::program_image,
-                                pellix::CommandLine{argument_count, first_argument});
+                                pellix::CommandLine{argument_count, first_argument},
+                                pellix::print_targets_from_environment());
 }

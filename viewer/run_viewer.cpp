@@ -17,7 +17,9 @@ bool apply_colour_argument(Page& page, const CommandLine& command_line) {
 
 }  // namespace
 
-int run_viewer(Console& c, Viewer& v, const DocumentImage& image, const CommandLine& command_line) {
+int run_viewer(Console& c, Viewer& v, const DocumentImage& image, const CommandLine& command_line,
+               const PrintTargets& printing) {
+    v.printing = printing;
     ViewState& s = v.page.view;
     s = ViewState{};
     s.text = text_of(image);
@@ -64,15 +66,15 @@ Exit shut_down(Console& c, Viewer& v) {
     return Exit{0};
 }
 
-int start_viewer(Console& c, Viewer& v, const DocumentImage& image,
-                 const CommandLine& command_line) {
+int start_viewer(Console& c, Viewer& v, const DocumentImage& image, const CommandLine& command_line,
+                 const PrintTargets& printing) {
     int code = 1;
     if (const Exit failed = console_start(c)) {
         code = failed.code;
     } else {
         screen_init(c);
         cursor_init(c);
-        code = run_viewer(c, v, image, command_line);
+        code = run_viewer(c, v, image, command_line, printing);
     }
     console_end(c, code);
     return code;

@@ -6,6 +6,7 @@
 #include "document/document_image.h"
 #include "find/search_state.h"
 #include "page/page.h"
+#include "print/print_stream.h"
 
 namespace pellix {
 
@@ -16,6 +17,7 @@ struct Viewer {
     SearchState search;
     FieldEditor editor;
     AdapterKind adapter_kind = 3;
+    PrintTargets printing;
 };
 
 struct CommandLine {
@@ -25,13 +27,14 @@ struct CommandLine {
 
 // Shows the document and runs the key loop until the program is to end;
 // gives the exit code.
-int run_viewer(Console& c, Viewer& v, const DocumentImage& image, const CommandLine& command_line);
+int run_viewer(Console& c, Viewer& v, const DocumentImage& image, const CommandLine& command_line,
+               const PrintTargets& printing);
 // Esc: the screen cleared in the attribute found at start; exit code 0.
 Exit shut_down(Console& c, Viewer& v);
 
 // What a program does: starts the console, runs the viewer and gives the
 // display back. Tests, fuzzers and benchmarks start viewers the same way.
-int start_viewer(Console& c, Viewer& v, const DocumentImage& image,
-                 const CommandLine& command_line);
+int start_viewer(Console& c, Viewer& v, const DocumentImage& image, const CommandLine& command_line,
+                 const PrintTargets& printing);
 
 }  // namespace pellix

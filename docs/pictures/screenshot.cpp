@@ -103,8 +103,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown key in: %s\n", argv[3]);
         return 2;
     }
-    pellix::headless_run(
-        [&] { return pellix::start_viewer(*console, *viewer, *image, pellix::CommandLine{}); });
+    pellix::headless_run([&] {
+        return pellix::start_viewer(*console, *viewer, *image, pellix::CommandLine{},
+                                    pellix::PrintTargets{});
+    });
     std::ofstream out(argv[2], std::ios::binary);
     out << svg_of(*console);
     return out.flush() ? 0 : 1;
