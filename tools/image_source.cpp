@@ -18,16 +18,6 @@ constexpr int max_line_columns = 80;
 
 enum class TitleRequest : std::uint8_t { unspecified, yes, no };
 
-bool is_title_letter(char ch) {
-    return ch == '#' || ch == 'p' || ch == 'f';
-}
-
-const char* permission_words(char letter) {
-    return letter == 'f'   ? "printing to a printer or a file"
-           : letter == 'p' ? "printing to a printer"
-                           : "no printing";
-}
-
 std::size_t error_count(const std::vector<SourceDiagnostic>& diagnostics) {
     std::size_t n = 0;
     for (const auto& d : diagnostics)
@@ -246,7 +236,7 @@ void read_text(Reader& r) {
 bool check_title(Reader& r, TitleRequest request, bool warn_unasked) {
     const std::string& t = r.out.text;
     const SourcePosition at = t.empty() ? r.out.end : r.out.origin[0];
-    const bool letter = !t.empty() && is_title_letter(t[0]);
+    const bool letter = !t.empty() && is_title_letter(static_cast<std::uint8_t>(t[0]));
     const bool line_end = t.find('\r') != std::string::npos;
     if (request == TitleRequest::yes && !letter) {
         std::string found = t.empty() ? "the text is empty" : "not '" + std::string(1, t[0]) + "'";
@@ -272,7 +262,8 @@ bool check_title(Reader& r, TitleRequest request, bool warn_unasked) {
         r.diagnostics.push_back(diagnostic_at(
             at.line, at.column,
             std::string("the first line starts with '") + t[0] + "' and becomes the title line (" +
-                permission_words(t[0]) + "); write 'title: yes' in the header to say so",
+                permission_words(title_permission(static_cast<std::uint8_t>(t[0]))) +
+                "); write 'title: yes' in the header to say so",
             Severity::warning));
     }
     return letter && line_end;
@@ -406,6 +397,12 @@ bool compile_body(std::string_view text, const BodyOptions& options, DocumentIma
 }
 
 }  // namespace
+
+const char* permission_words(PrintPermission permission) {
+    return permission == PrintPermission::printer_or_file ? "printing to a printer or a file"
+           : permission == PrintPermission::printer_only  ? "printing to a printer"
+                                                          : "no printing";
+}
 
 bool is_label_name(std::string_view name) {
     auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };

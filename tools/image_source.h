@@ -67,6 +67,9 @@ void make_image(std::string_view text_bytes, std::uint8_t status, std::uint8_t t
 // A label name: a letter, then letters, digits, '-', '_' or '.'.
 bool is_label_name(std::string_view name);
 
+// What a title line allows, as the author's tools word it.
+const char* permission_words(PrintPermission permission);
+
 bool has_errors(const std::vector<SourceDiagnostic>& diagnostics);
 
 // "file:line:column: error: message" lines in source order, each followed by its note.
