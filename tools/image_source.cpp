@@ -14,7 +14,8 @@ namespace pellix {
 
 namespace {
 
-constexpr int max_line_columns = 80;
+// The line end as it stands in the text being compiled.
+constexpr char line_end = static_cast<char>(byte_cr);
 
 enum class TitleRequest : std::uint8_t { unspecified, yes, no };
 
@@ -79,11 +80,6 @@ bool all_digits(std::string_view s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// Bytes whose glyphs would turn into line ends, tabs, link markers or style codes.
-bool has_meaning(int b) {
-    return b == 9 || b == 13 || b == 15 || is_style_code(static_cast<std::uint8_t>(b));
-}
-
 struct Label {
     std::size_t document_line = 0;  // line ends before it, so 0 is the first line
     SourcePosition where;
@@ -105,7 +101,7 @@ struct Reader {
     void put(char b, int l, int c) {
         out.text.push_back(b);
         out.origin.push_back({l, c});
-        line_ends += b == '\r';
+        line_ends += b == line_end;
     }
 };
 
@@ -120,15 +116,9 @@ void read_markup(Reader& r, int line, int column) {
     const std::string_view body = r.text.substr(r.pos, close - r.pos);
     r.column += static_cast<int>(position_of(body, body.size(), {0, 0}).column) + 1;
     r.pos = close + 1;
-    struct Style {
-        std::string_view name;
-        char byte;
-    };
-    static constexpr Style styles[] = {{"u", 3},  {"/u", 4}, {"b", 6},
-                                       {"/b", 5}, {"i", 16}, {"/i", 17}};
-    for (const Style& s : styles) {
-        if (body == s.name) {
-            r.put(s.byte, line, column);
+    for (const StyleCode& s : style_codes) {
+        if (body == s.markup) {
+            r.put(static_cast<char>(s.byte), line, column);
             return;
         }
     }
@@ -190,7 +180,7 @@ void read_text(Reader& r) {
         const char ch = text[r.pos];
         if (ch == '\n' || (ch == '\r' && r.pos + 1 < text.size() && text[r.pos + 1] == '\n')) {
             r.pos += ch == '\r' ? 2 : 1;
-            r.put('\r', line, column);
+            r.put(line_end, line, column);
             ++r.line;
             r.column = 1;
             continue;
@@ -210,7 +200,7 @@ void read_text(Reader& r) {
         if (ch == '\t') {
             ++r.pos;
             ++r.column;
-            r.put('\t', line, column);
+            r.put(static_cast<char>(byte_tab), line, column);
             continue;
         }
         const char32_t u = decode_utf8(text, r.pos);
@@ -220,7 +210,7 @@ void read_text(Reader& r) {
         std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(u));
         if (b < 0) {
             r.error(line, column, std::string("character ") + hex + " has no code page 437 byte");
-        } else if (has_meaning(b)) {
+        } else if (has_meaning(static_cast<std::uint8_t>(b))) {
             r.error(line, column,
                     std::string("character ") + hex + " would be read as control byte " +
                         std::to_string(b) + "; write {byte " + std::to_string(b) +
@@ -237,7 +227,7 @@ bool check_title(Reader& r, TitleRequest request, bool warn_unasked) {
     const std::string& t = r.out.text;
     const SourcePosition at = t.empty() ? r.out.end : r.out.origin[0];
     const bool letter = !t.empty() && is_title_letter(static_cast<std::uint8_t>(t[0]));
-    const bool line_end = t.find('\r') != std::string::npos;
+    const bool ends = t.find(line_end) != std::string::npos;
     if (request == TitleRequest::yes && !letter) {
         std::string found = t.empty() ? "the text is empty" : "not '" + std::string(1, t[0]) + "'";
         r.error(at.line, at.column,
@@ -246,7 +236,7 @@ bool check_title(Reader& r, TitleRequest request, bool warn_unasked) {
                     found);
         return false;
     }
-    if (request == TitleRequest::no && letter && line_end) {
+    if (request == TitleRequest::no && letter && ends) {
         r.error(at.line, at.column,
                 std::string("the first line starts with '") + t[0] +
                     "', so the viewer reads it as a title line; start it with another "
@@ -254,7 +244,7 @@ bool check_title(Reader& r, TitleRequest request, bool warn_unasked) {
         return false;
     }
     // A title letter without a line end is body text, which 'title: no' asks for.
-    if (letter && !line_end && request != TitleRequest::no) {
+    if (letter && !ends && request != TitleRequest::no) {
         r.error(at.line, at.column, "the title line has no line end");
         return false;
     }
@@ -266,13 +256,13 @@ bool check_title(Reader& r, TitleRequest request, bool warn_unasked) {
                 "); write 'title: yes' in the header to say so",
             Severity::warning));
     }
-    return letter && line_end;
+    return letter && ends;
 }
 
 // Gives every {link name} the number of its label's line.
 void resolve_labels(Reader& r, bool title) {
     CompiledText& out = r.out;
-    const std::size_t last_line_start = out.text.empty() || out.text.back() == '\r'
+    const std::size_t last_line_start = out.text.empty() || out.text.back() == line_end
                                             ? r.line_ends
                                             : std::string::npos;  // a line follows every end
     for (const auto& [name, label] : r.labels) {
@@ -331,11 +321,11 @@ void check_capacity(Reader& r, bool title) {
                     std::to_string(text_capacity) + " fit (this is byte " +
                     std::to_string(text_capacity + 1) + ")");
     }
-    const std::size_t body_start = title ? t.find('\r') + 1 : 0;
+    const std::size_t body_start = title ? t.find(line_end) + 1 : 0;
     constexpr std::size_t max_line_ends = line_table_capacity - 2;
     std::size_t line_ends = 0, first_too_many = 0;
     for (std::size_t i = body_start; i < t.size(); ++i) {
-        if (t[i] != '\r') continue;
+        if (t[i] != line_end) continue;
         if (++line_ends == max_line_ends + 1) first_too_many = i;
     }
     if (line_ends > max_line_ends) {
@@ -344,29 +334,29 @@ void check_capacity(Reader& r, bool title) {
                 "the body has " + std::to_string(line_ends) + " line ends; at most " +
                     std::to_string(max_line_ends) + " can be indexed, and the text is cut here");
     }
-    // Columns on screen: a TAB takes 8, style codes and a link's marker and digits none.
+    // Columns on screen, counted as the screen counts them; the last line
+    // ends with the text.
+    const TextView text{reinterpret_cast<const std::uint8_t*>(t.data()),
+                        static_cast<int>(t.size())};
     int width = 0;
-    std::size_t crossing = std::string::npos;
-    for (std::size_t i = 0; i <= t.size(); ++i) {
-        const auto b = i < t.size() ? static_cast<std::uint8_t>(t[i]) : byte_cr;
-        if (b == byte_cr) {
-            if (width > max_line_columns) {
-                const SourcePosition p = where(crossing);
-                r.error(p.line, p.column,
-                        "line is " + std::to_string(width) +
-                            " columns wide; at most 80 fit (a TAB counts 8)");
+    int crossing = 0;  // where the line first passes the limit
+    for (int p = 1; p <= text.size + 1;) {
+        const TextStep step = text_step(text, p);
+        if (step.piece == Piece::line_end || p > text.size) {
+            if (width > line_width_limit) {
+                const SourcePosition at = where(static_cast<std::size_t>(crossing - 1));
+                r.error(at.line, at.column,
+                        "line is " + std::to_string(width) + " columns wide; at most " +
+                            std::to_string(line_width_limit) + " fit (a TAB counts " +
+                            std::to_string(tab_columns) + ")");
             }
             width = 0;
-            crossing = std::string::npos;
-            continue;
+            crossing = 0;
+        } else {
+            width += columns_of(step);
+            if (width > line_width_limit && crossing == 0) crossing = p;
         }
-        if (b == link_marker) {
-            while (i + 1 < t.size() && is_digit(static_cast<std::uint8_t>(t[i + 1])))
-                ++i;
-        } else if (!is_style_code(b)) {
-            width += b == byte_tab ? 8 : 1;
-            if (width > max_line_columns && crossing == std::string::npos) crossing = i;
-        }
+        p = step.next;
     }
 }
 
