@@ -1,4 +1,4 @@
-// What the parts of the source reader share: the reader's state as it goes
+// What the files of the source reader share: the reader's state as it goes
 // through the text, and the steps compile_source takes. Only for them.
 #pragma once
 
@@ -56,7 +56,8 @@ struct Reader {
 
 // --- source_text.cpp -------------------------------------------------------
 
-// Line and column (in characters) of byte index i, counting from `start`.
+// Line and column (in characters) of byte index i, counting from `start`;
+// the bytes before i must be well-formed UTF-8.
 SourcePosition position_of(std::string_view s, std::size_t i, SourcePosition start);
 
 // Reports a source that is not UTF-8 once, not at every foreign byte.

@@ -73,11 +73,14 @@ void read_markup(Reader& r, int line, int column) {
 
 SourcePosition position_of(std::string_view s, std::size_t i, SourcePosition start) {
     SourcePosition p = start;
-    for (std::size_t k = 0; k < i && k < s.size(); ++k) {
+    // Never asked past the first foreign byte, so it steps over whole characters.
+    for (std::size_t k = 0; k < i && k < s.size();) {
         if (s[k] == '\n') {
             ++p.line;
             p.column = 1;
-        } else if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) {
+            ++k;
+        } else {
+            decode_utf8(s, k);
             ++p.column;
         }
     }
