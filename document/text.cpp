@@ -9,11 +9,36 @@ const StyleCode* style_code(std::uint8_t b) {
     return nullptr;
 }
 
+namespace {
+constexpr bool styles_come_in_pairs() {
+    constexpr std::size_t n = sizeof style_codes / sizeof style_codes[0];
+    if (n % 2 != 0) return false;
+    for (std::size_t i = 0; i < n; i += 2) {
+        if (!style_codes[i].on || style_codes[i + 1].on) return false;
+    }
+    return true;
+}
+static_assert(styles_come_in_pairs(), "style_closer takes the entry after a switch-on");
+}  // namespace
+
+const StyleCode* style_closer(std::uint8_t b) {
+    const StyleCode* s = style_code(b);
+    return s && s->on ? s + 1 : nullptr;
+}
+
 int link_digits_end(TextView t, int marker) {
     int p = marker + 1;
     while (is_digit(t.at(p)))
         ++p;
     return p;
+}
+
+std::string_view link_digits(TextView t, int marker) {
+    const int end = link_digits_end(t, marker);
+    // Digits are only ever read inside the text, so they lie in its bytes.
+    if (end == marker + 1) return {};
+    return {reinterpret_cast<const char*>(t.bytes) + marker,
+            static_cast<std::size_t>(end - marker - 1)};
 }
 
 TextStep text_step(TextView t, int p) {

@@ -44,6 +44,7 @@ struct StyleCode {
     std::string_view epson;   // the printer sequence after ESC
 };
 
+// Each switch that turns a style on is followed by the one that turns it off.
 inline constexpr StyleCode style_codes[] = {
     {3, true, "u", std::string_view("-\x01", 2)},
     {4, false, "/u", std::string_view("-\x00", 2)},
@@ -61,6 +62,15 @@ inline bool is_style_on(std::uint8_t b) {
 }
 // The entry of b in style_codes, or nullptr when b is no style code.
 const StyleCode* style_code(std::uint8_t b);
+// The entry of the code that switches off what b switches on, or nullptr
+// when b switches nothing on.
+const StyleCode* style_closer(std::uint8_t b);
+
+// The bytes the screen does not show as their glyph: the line end, the TAB,
+// the link marker and the style codes.
+inline bool has_meaning(std::uint8_t b) {
+    return b == byte_cr || b == byte_tab || b == link_marker || is_style_code(b);
+}
 
 // --- one step along a line ---------------------------------------------------
 
@@ -89,6 +99,8 @@ inline int columns_of(const TextStep& s) {
 
 // The position after the digits directly behind the marker at `marker`.
 int link_digits_end(TextView t, int marker);
+// Those digits as written (empty when there are none).
+std::string_view link_digits(TextView t, int marker);
 
 // What a search and a print job pass over at a marker: the marker, the style
 // codes right behind it, then the digits right behind those. The screen

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +150,67 @@ TEST(DocumentImage, BrokenLengthsAreClamped) {
     // Reading past the text area gives the fill space, never the colour bytes.
     EXPECT_EQ(text_at(image, 10001), ' ');
     EXPECT_EQ(text_at(image, 0), ' ');
+}
+
+TEST(StyleCodes, EachSwitchOnHasItsCloser) {
+    struct Case {
+        std::uint8_t on;
+        std::uint8_t off;
+        const char* closer_markup;
+    } const cases[] = {{3, 4, "/u"}, {6, 5, "/b"}, {16, 17, "/i"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.on));
+        const StyleCode* closer = style_closer(c.on);
+        ASSERT_NE(closer, nullptr);
+        EXPECT_EQ(closer->byte, c.off);
+        EXPECT_FALSE(closer->on);
+        EXPECT_EQ(closer->markup, c.closer_markup);
+    }
+    // A closer, or no style code at all, closes nothing.
+    for (const int b : {4, 5, 17, 0, 15, int{'u'}}) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(style_closer(static_cast<std::uint8_t>(b)), nullptr);
+    }
+}
+
+TEST(StyleCodes, OnlyControlBytesHaveAMeaning) {
+    const std::vector<int> meaningful = {3, 4, 5, 6, 9, 13, 15, 16, 17};
+    std::vector<int> found;
+    for (int b = 0; b < 256; ++b) {
+        if (has_meaning(static_cast<std::uint8_t>(b))) found.push_back(b);
+    }
+    EXPECT_EQ(found, meaningful);
+}
+
+TEST(LinkText, DigitsAndTargetOfAMarker) {
+    struct Case {
+        const char* name;
+        const char* after;  // what follows the marker, which is the first byte
+        std::uint16_t last_line;
+        const char* digits;
+        std::uint16_t target;
+    } const cases[] = {
+        {"a line that exists", "12 x", 20, "12", 12},
+        {"no digits", " 12", 20, "", 0},
+        {"line 0", "0", 20, "0", 0},
+        {"leading zeros", "007", 20, "007", 7},
+        {"above the last line", "21", 20, "21", 0},
+        {"too many digits for any number", "123456789012345", 6999, "123456789012345", 0},
+        {"a style code ends the digits",
+         "1\x06"
+         "2",
+         20, "1", 1},
+        {"digits up to the end of the text", "345", 400, "345", 345},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "\x0f" + std::string(c.after);
+        const TextView t{reinterpret_cast<const std::uint8_t*>(text.data()),
+                         static_cast<int>(text.size())};
+        EXPECT_EQ(link_digits(t, 1), c.digits);
+        EXPECT_EQ(link_digits_end(t, 1), 2 + static_cast<int>(std::strlen(c.digits)));
+        EXPECT_EQ(link_target(t, 1, c.last_line), c.target);
+    }
 }
 
 }  // namespace

@@ -8,24 +8,12 @@
 #include <vector>
 
 #include "charset/cp437.h"
+#include "charset/utf8.h"
 #include "document/document.h"
 
 namespace pellix {
 
 namespace {
-
-void append_utf8(std::string& out, char32_t u) {
-    if (u < 0x80) {
-        out.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
-}
 
 std::string hex(std::uint8_t b) {
     char s[8];
@@ -42,14 +30,12 @@ std::string label_for_line(const DocumentImage& image, const LineTable& table, i
         int gap = 0;  // bytes between it and the token before
     };
     std::vector<Token> tokens(1);
-    for (int p = table.entries[line]; p < table.entries[line + 1]; ++p) {
-        const std::uint8_t b = text_at(image, p);
-        if (b == link_marker) {  // its digits are not words
-            while (is_digit(text_at(image, p + 1)))
-                ++p;
-            continue;
-        }
-        if (is_style_code(b)) continue;
+    for (int p = table.entries[line]; p < table.entries[line + 1];) {
+        const TextStep step = text_step(text_of(image), p);
+        p = step.next;
+        // Style codes, and a link with its digits, are no words.
+        if (step.piece == Piece::link || step.piece == Piece::style) continue;
+        const std::uint8_t b = step.byte;
         if (b < 128 && std::isalnum(b)) {
             tokens.back().text.push_back(static_cast<char>(std::tolower(b)));
         } else if (tokens.back().text.empty()) {
@@ -90,17 +76,18 @@ std::string label_for_line(const DocumentImage& image, const LineTable& table, i
 }  // namespace
 
 void append_glyph(std::string& out, std::uint8_t b) {
-    append_utf8(out, b == 0 ? U' ' : cp437_glyphs[b]);
+    char utf8[4];
+    out.append(utf8, encode_utf8(cp437_glyphs[b], utf8));
 }
 
 std::string extract_source(const DocumentImage& image, std::string_view comment) {
+    const TextView text = text_of(image);
     std::uint16_t end = end_position_of(image);
     const TitleInfo title = read_title_line(image, end);
     auto index = std::make_unique<DocumentIndex>();
     std::uint16_t indexed_end = end;
     build_index(image, title.body_start, indexed_end, *index);
     const LineTable& table = index->line_table;
-    const int last_line = index->last_line;
 
     // Links whose digits name an existing line the usual way get a label.
     std::map<int, std::string> labels;  // line -> name
@@ -108,12 +95,9 @@ std::string extract_source(const DocumentImage& image, std::string_view comment)
     std::map<int, int> link_targets;  // marker position -> line
     for (int p = title.body_start; p <= indexed_end; ++p) {
         if (text_at(image, p) != link_marker) continue;
-        std::string digits;
-        for (int q = p + 1; is_digit(text_at(image, q)) && q <= end; ++q)
-            digits.push_back(static_cast<char>(text_at(image, q)));
-        if (digits.empty() || digits[0] == '0' || digits.size() > 5) continue;
-        const int n = std::stoi(digits);
-        if (n > last_line) continue;
+        const int n = link_target(text, p, index->last_line);
+        // {link name} writes no leading zeros: such digits stay as they are.
+        if (n == 0 || text_at(image, p + 1) == '0') continue;
         link_targets[p] = n;
         if (!labels.count(n)) labels[n] = label_for_line(image, table, n, taken);
     }
@@ -140,32 +124,27 @@ std::string extract_source(const DocumentImage& image, std::string_view comment)
             continue;
         }
         if (b == link_marker) {
+            const std::string_view digits = link_digits(text, p);
             const auto target = link_targets.find(p);
             if (target != link_targets.end()) {
                 out += "{link " + labels[target->second] + "}";
-                while (p < end && is_digit(text_at(image, p + 1)))
-                    ++p;
-                continue;
+            } else {
+                out += digits.empty() ? "{byte 15}" : "{link " + std::string(digits) + "}";
             }
-            std::string digits;
-            while (p < end && is_digit(text_at(image, p + 1)))
-                digits.push_back(static_cast<char>(text_at(image, ++p)));
-            out += digits.empty() ? "{byte 15}" : "{link " + digits + "}";
+            p += static_cast<int>(digits.size());
+            continue;
+        }
+        if (const StyleCode* style = style_code(b)) {
+            out += "{" + std::string(style->markup) + "}";
             continue;
         }
         switch (b) {
-            case 3: out += "{u}"; continue;
-            case 4: out += "{/u}"; continue;
-            case 5: out += "{/b}"; continue;
-            case 6: out += "{b}"; continue;
-            case 16: out += "{i}"; continue;
-            case 17: out += "{/i}"; continue;
             case '{': out += "{{"; continue;
             case byte_tab: out += "\t"; continue;
             // No glyph of its own, and an invisible one: written as numbers.
             case 0: out += "{byte 0}"; continue;
             case 255: out += "{byte 255}"; continue;
-            default: append_utf8(out, cp437_glyphs[b]);
+            default: append_glyph(out, b);
         }
     }
     // The last line may lack its line end.

@@ -5,6 +5,7 @@
 
 #include "document/document.h"
 #include "tools/extract_source.h"
+#include "tools/image_source.h"
 
 namespace pellix {
 
@@ -26,6 +27,7 @@ ImageFigures figures_of(const DocumentImage& image) {
     f.highlight = image.highlight_colour;
     f.picks = index->pick_count;
 
+    const TextView text = text_of(image);
     int line = 1;
     for (int p = title.body_start; p <= end; ++p) {
         const std::uint8_t b = text_at(image, p);
@@ -33,18 +35,9 @@ ImageFigures figures_of(const DocumentImage& image) {
         if (b != link_marker) continue;
         LinkFigure link;
         link.line = line;
-        for (int q = p + 1; q <= end && is_digit(text_at(image, q)); ++q)
-            link.target.push_back(static_cast<char>(text_at(image, q)));
-        long n = 0;
-        for (char d : link.target) {
-            if (n <= f.lines) n = n * 10 + (d - '0');
-        }
-        link.valid = !link.target.empty() && n >= 1 && n <= f.lines;
-        int q = p - 1;
-        while (q >= title.body_start && is_style_code(text_at(image, q)))
-            --q;
-        const std::uint8_t before = q >= title.body_start ? text_at(image, q) : 0;
-        if (before >= '1' && before <= '9') link.menu_key = static_cast<char>(before);
+        link.target = link_digits(text, p);
+        link.valid = link_target(text, p, index->last_line) != 0;
+        link.menu_key = static_cast<char>(menu_digit_of(text, p, title.body_start));
         for (int k = 1; k <= index->pick_count; ++k) {
             if (index->menu_picks.entries[k] == p) link.pick = k;
         }
@@ -62,11 +55,9 @@ std::string describe_figures(const ImageFigures& f) {
     add("length",
         std::to_string(f.length) + " (" + std::to_string(f.text_bytes) + " text bytes of 10000)");
     add("lines", std::to_string(f.lines));
-    static constexpr const char* permissions[] = {"no printing", "printing to a printer",
-                                                  "printing to a printer or a file"};
     add("title", f.has_title
-                     ? "\"" + f.title + "\" (" + permissions[static_cast<int>(f.permission)] + ")"
-                     : "none (no printing)");
+                     ? "\"" + f.title + "\" (" + permission_words(f.permission) + ")"
+                     : "none (" + std::string(permission_words(PrintPermission::none)) + ")");
     std::snprintf(buffer, sizeof buffer, "status 0x%02X, text 0x%02X, highlight 0x%02X", f.status,
                   f.text, f.highlight);
     add("colours", buffer);

@@ -8,24 +8,9 @@
 #include <vector>
 
 #include "document/document_image.h"
+#include "tools/diagnostics.h"
 
 namespace pellix {
-
-enum class Severity : std::uint8_t { error, warning, note };
-
-struct SourceDiagnostic {
-    int line = 0;    // 1-based line of the source file
-    int column = 0;  // 1-based, in characters
-    std::string message;
-    Severity severity = Severity::error;
-    // A second place the message refers to (the first definition of a label); line 0 when none.
-    int note_line = 0;
-    int note_column = 0;
-    std::string note;
-};
-
-SourceDiagnostic diagnostic_at(int line, int column, std::string message,
-                               Severity severity = Severity::error);
 
 struct SourcePosition {
     int line = 0;
@@ -67,10 +52,7 @@ void make_image(std::string_view text_bytes, std::uint8_t status, std::uint8_t t
 // A label name: a letter, then letters, digits, '-', '_' or '.'.
 bool is_label_name(std::string_view name);
 
-bool has_errors(const std::vector<SourceDiagnostic>& diagnostics);
-
-// "file:line:column: error: message" lines in source order, each followed by its note.
-std::string format_diagnostics(std::string_view file,
-                               const std::vector<SourceDiagnostic>& diagnostics);
+// What a title line allows, as the author's tools word it.
+const char* permission_words(PrintPermission permission);
 
 }  // namespace pellix

@@ -137,14 +137,27 @@ bool report(const std::string& source, const std::vector<pellix::SourceDiagnosti
     return !errors && !(strict && warnings);
 }
 
-bool load_image(const std::string& path, std::string& program, std::size_t& offset) {
+// A program file and where its one image lies in it.
+struct Program {
+    std::string bytes;
+    std::size_t image_offset = 0;
+};
+
+bool load_program(const std::string& path, Program& program) {
     std::string error;
-    if (!pellix::read_file(path, program, error) ||
-        !pellix::find_the_image(program, offset, error)) {
+    if (!pellix::read_file(path, program.bytes, error) ||
+        !pellix::find_the_image(program.bytes, program.image_offset, error)) {
         file_error(path, error);
         return false;
     }
     return true;
+}
+
+int write_output(const std::string& path, std::string_view bytes, bool executable) {
+    std::string error;
+    if (!pellix::write_file_atomically(path, bytes, executable, error))
+        return file_error(path, error);
+    return exit_ok;
 }
 
 int check_command(const Arguments& a, pellix::DocumentImage& image) {
@@ -170,39 +183,31 @@ int build_command(const Arguments& a) {
         std::fprintf(stderr, "pellix: error: %s\n", error.c_str());
         return exit_problems;
     }
-    std::string program;
-    std::size_t offset = 0;
-    if (!load_image(engine, program, offset)) return exit_problems;
-    pellix::replace_image(program, offset, *image);
-    if (!pellix::write_file_atomically(a.output, program, true, error))
-        return file_error(a.output, error);
-    return exit_ok;
+    Program program;
+    if (!load_program(engine, program)) return exit_problems;
+    pellix::replace_image(program.bytes, program.image_offset, *image);
+    return write_output(a.output, program.bytes, true);
 }
 
 int extract_command(const Arguments& a) {
-    std::string program;
-    std::size_t offset = 0;
-    if (!load_image(a.files[0], program, offset)) return exit_problems;
+    Program program;
+    if (!load_program(a.files[0], program)) return exit_problems;
     const std::string name = std::filesystem::path(a.files[0]).filename().string();
-    const std::string source =
-        pellix::extract_source(pellix::image_at(program, offset), "Extracted from " + name);
+    const std::string source = pellix::extract_source(
+        pellix::image_at(program.bytes, program.image_offset), "Extracted from " + name);
     if (a.output.empty()) {
         std::fwrite(source.data(), 1, source.size(), stdout);
         return std::fflush(stdout) == 0 ? exit_ok : exit_problems;
     }
-    std::string error;
-    if (!pellix::write_file_atomically(a.output, source, false, error))
-        return file_error(a.output, error);
-    return exit_ok;
+    return write_output(a.output, source, false);
 }
 
 int info_command(const Arguments& a) {
-    std::string program;
-    std::size_t offset = 0;
-    if (!load_image(a.files[0], program, offset)) return exit_problems;
-    std::printf("image       at byte %zu of %s\n", offset, a.files[0].c_str());
-    const std::string text =
-        pellix::describe_figures(pellix::figures_of(pellix::image_at(program, offset)));
+    Program program;
+    if (!load_program(a.files[0], program)) return exit_problems;
+    std::printf("image       at byte %zu of %s\n", program.image_offset, a.files[0].c_str());
+    const std::string text = pellix::describe_figures(
+        pellix::figures_of(pellix::image_at(program.bytes, program.image_offset)));
     std::fputs(text.c_str(), stdout);
     return exit_ok;
 }

@@ -8,11 +8,9 @@ namespace pellix {
 
 namespace {
 
-const char* style_name(std::uint8_t b) {
-    return b == 3 ? "{u}" : b == 6 ? "{b}" : "{i}";
-}
-const char* style_closer(std::uint8_t b) {
-    return b == 3 ? "{/u}" : b == 6 ? "{/b}" : "{/i}";
+// A style code as its markup: {u}, {/u}, ...
+std::string markup_of(const StyleCode* style) {
+    return style ? "{" + std::string(style->markup) + "}" : std::string();
 }
 
 struct Review {
@@ -37,21 +35,12 @@ const MarkupLink* markup_link_at(const CompiledText& compiled, int p) {
     return nullptr;
 }
 
-// The digit of the menu entry a marker belongs to ('1'..'9' just before it,
-// style codes between allowed), or 0.
-std::uint8_t menu_digit_before(const DocumentImage& image, int marker, int body_start) {
-    int q = marker - 1;
-    while (q >= body_start && is_style_code(text_at(image, q)))
-        --q;
-    const std::uint8_t b = q >= body_start ? text_at(image, q) : 0;
-    return b >= '1' && b <= '9' ? b : 0;
-}
-
 }  // namespace
 
 void review_document(const CompiledText& compiled, const DocumentImage& image,
                      std::vector<SourceDiagnostic>& diagnostics) {
     Review r{compiled, image, diagnostics};
+    const TextView text = text_of(image);
     std::uint16_t end = end_position_of(image);
     const TitleInfo title = read_title_line(image, end);
     auto index = std::make_unique<DocumentIndex>();
@@ -80,10 +69,7 @@ void review_document(const CompiledText& compiled, const DocumentImage& image,
         if (b != link_marker) continue;
         const MarkupLink* markup = markup_link_at(compiled, p);
         if (markup && !markup->resolved) continue;  // its label was reported
-        int q = p + 1;
-        std::string digits;
-        while (q <= end && is_digit(text_at(image, q)))
-            digits.push_back(static_cast<char>(text_at(image, q++)));
+        const std::string digits(link_digits(text, p));
         if (markup && digits.size() > markup->digits) {
             const int extra = p + 1 + static_cast<int>(markup->digits);
             r.report(extra, Severity::error,
@@ -92,16 +78,12 @@ void review_document(const CompiledText& compiled, const DocumentImage& image,
                          "); put a space or a style code such as {/b} between");
             continue;
         }
-        long n = 0;
-        for (char d : digits) {
-            if (n <= last_line) n = n * 10 + (d - '0');
-        }
-        if (!digits.empty() && n >= 1 && n <= last_line) continue;
+        if (link_target(text, p, index->last_line) != 0) continue;
+        const bool zero = digits.find_first_not_of('0') == std::string::npos;
         std::string problem = digits.empty() ? "has no line number"
-                              : n == 0
-                                  ? "leads to line " + digits + "; lines are numbered from 1"
-                                  : "leads to line " + digits + ", but the document has " + last;
-        const std::uint8_t entry = menu_digit_before(image, p, title.body_start);
+                              : zero ? "leads to line " + digits + "; lines are numbered from 1"
+                                     : "leads to line " + digits + ", but the document has " + last;
+        const std::uint8_t entry = menu_digit_of(text, p, title.body_start);
         r.report(p, Severity::error,
                  entry ? std::string("menu entry ") + static_cast<char>(entry) + " " + problem
                        : "this link " + problem);
@@ -109,10 +91,9 @@ void review_document(const CompiledText& compiled, const DocumentImage& image,
     if (style_on_at > 0) {
         const std::uint8_t b = text_at(image, style_on_at);
         r.report(style_on_at, Severity::warning,
-                 std::string(style_name(b)) +
-                     " is still on at the end of the document; close it "
-                     "with " +
-                     style_closer(b));
+                 markup_of(style_code(b)) +
+                     " is still on at the end of the document; close it with " +
+                     markup_of(style_closer(b)));
     }
 }
 

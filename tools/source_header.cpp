@@ -1,0 +1,87 @@
+// The header lines before '---'.
+#include "tools/source_reader.h"
+
+namespace pellix::source_reader {
+
+// The header: colours and the title wish, one "name: value" a line, ';' for
+// a comment, up to the '---' line.
+bool read_header(std::string_view source, BodyOptions& options, std::size_t& body_begin,
+                 std::vector<SourceDiagnostic>& diagnostics) {
+    std::optional<long> colours[3];
+    static constexpr std::string_view names[3] = {"status", "text", "highlight"};
+    TitleRequest title = TitleRequest::unspecified;
+    std::size_t pos = 0;
+    int line = 1;
+    bool separator = false;
+    const std::size_t errors_before = error_count(diagnostics);
+    while (pos < source.size()) {
+        std::size_t end = source.find('\n', pos);
+        if (end == std::string_view::npos) end = source.size();
+        std::string_view l = source.substr(pos, end - pos);
+        if (l.ends_with('\r')) l.remove_suffix(1);
+        pos = end + 1;
+        if (l == "---") {
+            separator = true;
+            break;
+        }
+        if (!l.empty() && l[0] != ';') {
+            const std::size_t colon = l.find(':');
+            std::string_view name = l.substr(0, colon);
+            std::string_view value =
+                colon == std::string_view::npos ? std::string_view{} : l.substr(colon + 1);
+            while (value.starts_with(' ') || value.starts_with('\t'))
+                value.remove_prefix(1);
+            while (value.ends_with(' ') || value.ends_with('\t'))
+                value.remove_suffix(1);
+            const int value_column =
+                value.empty() ? 1 : static_cast<int>(value.data() - l.data()) + 1;
+            bool known = false;
+            for (int i = 0; i < 3; ++i) {
+                if (name != names[i]) continue;
+                known = true;
+                colours[i] = parse_number(value);
+                if (!colours[i] || *colours[i] > 255) {
+                    colours[i].reset();
+                    diagnostics.push_back(diagnostic_at(
+                        line, value_column,
+                        "colour '" + std::string(name) + "' must be 0..255, decimal or 0x.."));
+                }
+            }
+            if (name == "title") {
+                known = true;
+                if (value == "yes") {
+                    title = TitleRequest::yes;
+                } else if (value == "no") {
+                    title = TitleRequest::no;
+                } else {
+                    diagnostics.push_back(
+                        diagnostic_at(line, value_column, "'title' must be 'yes' or 'no'"));
+                }
+            }
+            if (!known)
+                diagnostics.push_back(
+                    diagnostic_at(line, 1, "unknown header line '" + std::string(l) + "'"));
+        }
+        ++line;
+    }
+    if (!separator) {
+        diagnostics.push_back(diagnostic_at(line, 1, "no '---' line ends the header"));
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!colours[i] && error_count(diagnostics) == errors_before) {
+            diagnostics.push_back(
+                diagnostic_at(1, 1, "the header needs a '" + std::string(names[i]) + ":' colour"));
+        }
+    }
+    options.first_line = line + 1;
+    options.status = static_cast<std::uint8_t>(colours[0].value_or(0));
+    options.text_colour = static_cast<std::uint8_t>(colours[1].value_or(0));
+    options.highlight = static_cast<std::uint8_t>(colours[2].value_or(0));
+    options.title = title;
+    options.warn_unasked_title = true;
+    body_begin = pos < source.size() ? pos : source.size();
+    return true;
+}
+
+}  // namespace pellix::source_reader

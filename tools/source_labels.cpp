@@ -1,0 +1,85 @@
+// {label name} and {link name}: a label marks its line, and a link to it
+// gets that line's number once every label is known.
+#include "tools/source_reader.h"
+
+namespace pellix {
+
+bool is_label_name(std::string_view name) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (name.empty() || !letter(name[0])) return false;
+    for (char c : name) {
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '_' && c != '.') return false;
+    }
+    return true;
+}
+
+namespace source_reader {
+
+void define_label(Reader& r, std::string_view name, int line, int column) {
+    if (!is_label_name(name)) {
+        r.error(line, column,
+                "label name must be a letter followed by letters, digits, '-', '_' or '.'");
+        return;
+    }
+    const auto [it, added] =
+        r.labels.try_emplace(std::string(name), Label{r.line_ends, {line, column}});
+    if (!added) {
+        SourceDiagnostic d =
+            diagnostic_at(line, column, "label '" + std::string(name) + "' is defined twice");
+        d.note_line = it->second.where.line;
+        d.note_column = it->second.where.column;
+        d.note = "the first definition of '" + std::string(name) + "' is here";
+        r.diagnostics.push_back(std::move(d));
+    }
+}
+
+void resolve_labels(Reader& r, bool title) {
+    CompiledText& out = r.out;
+    const std::size_t last_line_start = out.text.empty() || out.text.back() == line_end
+                                            ? r.line_ends
+                                            : std::string::npos;  // a line follows every end
+    for (const auto& [name, label] : r.labels) {
+        if (title && label.document_line == 0) {
+            r.error(label.where.line, label.where.column,
+                    "label '" + name + "' is on the title line, which has no line number");
+        } else if (label.document_line == last_line_start) {
+            r.error(label.where.line, label.where.column,
+                    "label '" + name + "' stands after the last line end, where no line begins");
+        }
+    }
+    std::string text;
+    std::vector<SourcePosition> origin;
+    text.reserve(out.text.size() + 4 * out.links.size());
+    origin.reserve(text.capacity());
+    std::size_t from = 0;
+    for (MarkupLink& link : out.links) {
+        const std::size_t after_marker = link.marker + 1;
+        text.append(out.text, from, after_marker - from);
+        origin.insert(origin.end(), out.origin.begin() + static_cast<std::ptrdiff_t>(from),
+                      out.origin.begin() + static_cast<std::ptrdiff_t>(after_marker));
+        from = after_marker;
+        link.marker = text.size() - 1;
+        if (link.label.empty()) continue;
+        const SourcePosition at = out.origin[after_marker - 1];
+        const auto it = r.labels.find(link.label);
+        if (it == r.labels.end()) {
+            r.error(at.line, at.column, "link to unknown label '" + link.label + "'");
+            continue;
+        }
+        const std::size_t k = it->second.document_line;
+        if ((title && k == 0) || k == last_line_start) continue;  // reported on the label
+        const std::string digits = std::to_string(title ? k : k + 1);
+        text += digits;
+        origin.insert(origin.end(), digits.size(), at);
+        link.digits = digits.size();
+        link.resolved = true;
+    }
+    text.append(out.text, from);
+    origin.insert(origin.end(), out.origin.begin() + static_cast<std::ptrdiff_t>(from),
+                  out.origin.end());
+    out.text = std::move(text);
+    out.origin = std::move(origin);
+}
+
+}  // namespace source_reader
+}  // namespace pellix
