@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "document/document_image.h"
+#include "document/text.h"
 
 namespace pellix {
 
@@ -67,16 +67,6 @@ void put(PrintStream& s, const std::uint8_t* bytes, std::size_t n) {
     }
 }
 
-struct Sequence {
-    std::uint8_t style;
-    const char* bytes;
-    std::size_t length;
-};
-
-constexpr Sequence epson_sequences[] = {
-    {3, "-\x01", 2}, {4, "-\x00", 2}, {6, "E", 1}, {5, "F", 1}, {16, "4", 1}, {17, "5", 1},
-};
-
 }  // namespace
 
 void write_byte(PrintStream& s, std::uint8_t b) {
@@ -88,10 +78,10 @@ void write_line_end(PrintStream& s) {
     put(s, crlf, 2);
 }
 
-void send_printer_code(PrintStream& s, const char* sequence, std::size_t length) {
+void send_printer_code(PrintStream& s, std::string_view sequence) {
     if (!s.epson_codes) return;
     write_byte(s, 27);
-    put(s, reinterpret_cast<const std::uint8_t*>(sequence), length);
+    put(s, reinterpret_cast<const std::uint8_t*>(sequence.data()), sequence.size());
 }
 
 void print_char(PrintStream& s, std::uint8_t b) {
@@ -100,13 +90,11 @@ void print_char(PrintStream& s, std::uint8_t b) {
     } else if (b == byte_tab) {
         static constexpr std::uint8_t blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
         put(s, blanks, 8);
-    } else if (is_style_code(b)) {
+    } else if (const StyleCode* style = style_code(b)) {
         if (s.to_file) {
             if (s.style_to_file) write_byte(s, b);
         } else {
-            for (const Sequence& q : epson_sequences) {
-                if (q.style == b) send_printer_code(s, q.bytes, q.length);
-            }
+            send_printer_code(s, style->epson);
         }
     } else {
         write_byte(s, b);

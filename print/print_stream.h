@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace pellix {
 
@@ -59,7 +60,7 @@ inline constexpr std::uint8_t byte_form_feed = 12;
 // write_failed from the errors since the previous check.
 void print_char(PrintStream& s, std::uint8_t b);
 // ESC and the sequence, when Epson codes are on; otherwise nothing.
-void send_printer_code(PrintStream& s, const char* sequence, std::size_t length);
+void send_printer_code(PrintStream& s, std::string_view sequence);
 void print_page_header(PrintStream& s, std::uint16_t page_number);
 void write_byte(PrintStream& s, std::uint8_t b);
 void write_line_end(PrintStream& s);
