@@ -54,11 +54,25 @@ inline constexpr StyleCode style_codes[] = {
     {17, false, "/i", "5"},
 };
 
+namespace detail {
+// For each byte: 0 no style code, 1 one that switches off, 2 one that switches on.
+struct StyleBytes {
+    std::uint8_t kind[256] = {};
+};
+constexpr StyleBytes style_bytes() {
+    StyleBytes t;
+    for (const StyleCode& s : style_codes)
+        t.kind[s.byte] = s.on ? 2 : 1;
+    return t;
+}
+inline constexpr StyleBytes style_byte_table = style_bytes();
+}  // namespace detail
+
 inline bool is_style_code(std::uint8_t b) {
-    return b == 3 || b == 4 || b == 5 || b == 6 || b == 16 || b == 17;
+    return detail::style_byte_table.kind[b] != 0;
 }
 inline bool is_style_on(std::uint8_t b) {
-    return b == 3 || b == 6 || b == 16;
+    return detail::style_byte_table.kind[b] == 2;
 }
 // The entry of b in style_codes, or nullptr when b is no style code.
 const StyleCode* style_code(std::uint8_t b);
