@@ -107,6 +107,10 @@ Exit console_write(Console& c, const char* text);
 Exit bell(Console& c);
 // Only the platform giving up ends a delay early.
 Exit delay_ms(Console& c, std::uint16_t ms);
+// Returns when a key is waiting, when the descriptor fd (if not -1) can take
+// output, or after ms, whichever comes first: how a print job waits for a
+// busy printer without missing an Esc.
+void wait_key_or_output(Console& c, int fd, std::uint16_t ms);
 
 // --- keyboard --------------------------------------------------------------
 // Also true once the input is gone: the next read says so.

@@ -128,6 +128,11 @@ Exit delay_ms(Console& c, std::uint16_t ms) {
     return platform_delay(ms);
 }
 
+void wait_key_or_output(Console& c, int fd, std::uint16_t ms) {
+    platform_show(c);
+    platform_wait_key_or_output(fd, ms);
+}
+
 bool key_available(Console& c) {
     platform_show(c);
     return platform_key_waiting();

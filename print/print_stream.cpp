@@ -13,38 +13,40 @@ namespace pellix {
 
 namespace {
 
-bool write_all(int fd, const std::uint8_t* bytes, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, bytes, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
+// Hands the target what it takes now, never waiting: a busy printer, a full
+// FIFO or a spooler that does not read leaves the rest in the buffer, and the
+// job waits for it where it can also watch the keyboard.
+void take_what_fits(PrintStream& s) {
+    std::size_t done = 0;
+    if (s.memory != nullptr) {
+        MemoryPrint& m = *s.memory;
+        const std::size_t fits = m.size < m.room ? m.room - m.size : 0;
+        done = s.buffered < fits ? s.buffered : fits;
+        std::memcpy(m.bytes + m.size, s.buffer, done);
+        m.size += done;
+        if (done < s.buffered) s.error_pending = true;  // the disk is full
+    } else {
+        while (done < s.buffered) {
+            const ssize_t w = ::write(s.fd, s.buffer + done, s.buffered - done);
+            if (w > 0) {
+                done += static_cast<std::size_t>(w);
+            } else if (w < 0 && errno == EINTR) {
+                continue;
+            } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                break;
+            } else {
+                s.error_pending = true;
+                break;
+            }
         }
-        bytes += w;
-        n -= static_cast<std::size_t>(w);
     }
-    return true;
-}
-
-// Where the bytes go: memory, or the open descriptor.
-bool sink(PrintStream& s, const std::uint8_t* bytes, std::size_t n) {
-    if (s.memory == nullptr) return s.fd >= 0 && write_all(s.fd, bytes, n);
-    MemoryPrint& m = *s.memory;
-    const std::size_t fits = m.size < m.room ? m.room - m.size : 0;
-    const std::size_t kept = n < fits ? n : fits;
-    std::memcpy(m.bytes + m.size, bytes, kept);
-    m.size += kept;
-    return kept == n;
+    if (s.error_pending) done = s.buffered;  // what failed is dropped
+    std::memmove(s.buffer, s.buffer + done, s.buffered - done);
+    s.buffered -= done;
 }
 
 bool is_open(const PrintStream& s) {
     return s.fd >= 0 || s.memory != nullptr;
-}
-
-bool flush(PrintStream& s) {
-    const bool ok = s.buffered == 0 || sink(s, s.buffer, s.buffered);
-    s.buffered = 0;
-    return ok;
 }
 
 // After an error, writes are dropped until the next check reports it.
@@ -54,17 +56,18 @@ void put(PrintStream& s, const std::uint8_t* bytes, std::size_t n) {
         s.error_pending = true;
         return;
     }
-    if (!s.to_file) {
-        if (!sink(s, bytes, n)) s.error_pending = true;
-        return;
-    }
     for (std::size_t i = 0; i < n; ++i) {
-        if (s.buffered == PrintStream::buffer_capacity && !flush(s)) {
-            s.error_pending = true;
-            return;
+        if (s.buffered == PrintStream::buffer_capacity) {
+            take_what_fits(s);
+            // The job empties a blocked buffer before it prints more, so a
+            // full one that the target still refuses is a lost write.
+            if (s.buffered == PrintStream::buffer_capacity) s.error_pending = true;
+            if (s.error_pending) return;
         }
         s.buffer[s.buffered++] = bytes[i];
     }
+    // Printer output reaches the device at every write; a file's at the end.
+    if (!s.to_file) take_what_fits(s);
 }
 
 }  // namespace
@@ -111,13 +114,25 @@ void print_page_header(PrintStream& s, std::uint16_t page_number) {
         write_line_end(s);
 }
 
+bool stream_holds_bytes(const PrintStream& s) {
+    return s.buffered > 0 && !s.error_pending;
+}
+
+bool stream_waits(const PrintStream& s) {
+    return stream_holds_bytes(s) && (!s.to_file || s.buffered == PrintStream::buffer_capacity);
+}
+
+void push_out(PrintStream& s) {
+    if (is_open(s) && !s.error_pending) take_what_fits(s);
+}
+
 bool close_stream(PrintStream& s) {
-    bool ok = !s.error_pending && (!s.to_file || flush(s));
+    push_out(s);
+    bool ok = !s.error_pending && s.buffered == 0;
     if (s.fd >= 0 && ::close(s.fd) != 0 && errno != EINTR) ok = false;
     s.fd = -1;
     s.memory = nullptr;
     s.buffered = 0;
-    if (!finish_command(s)) ok = false;
     s.error_pending = false;
     return ok;
 }
@@ -154,7 +169,9 @@ bool create_output_file(PrintStream& s, const PrintTargets& targets, const char*
         s.memory = m;
         return true;
     }
-    s.fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Never waits: a FIFO nobody reads fails to open at once, and writes to
+    // one that is read wait in the job, which watches the keyboard.
+    s.fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     return s.fd >= 0;
 }
 

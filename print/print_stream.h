@@ -48,7 +48,8 @@ struct PrintStream {
     bool style_to_file = false;     // file: style codes are written as they are
     bool error_pending = false;     // an output error not yet reported
     bool write_failed = false;      // what the last print_char found
-    // File output is buffered; printer output reaches the device at every write.
+    // What the target has not taken yet: a file's output until the buffer is
+    // full, and whatever a busy printer, FIFO or spooler could not take at once.
     static constexpr std::size_t buffer_capacity = 4096;
     std::uint8_t buffer[buffer_capacity];
     std::size_t buffered = 0;
@@ -72,11 +73,29 @@ void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page
 bool file_exists(const PrintTargets& targets, const char* name);
 bool create_output_file(PrintStream& s, const PrintTargets& targets, const char* name);
 
-// Closes the stream, writing out what is buffered. False when output was
-// lost at the end (the last flush, the close, or a failed spooler command).
+// Targets never make a write wait: what they cannot take at once stays in the
+// stream. stream_waits: the job must let the target take it before printing
+// on; stream_holds_bytes: anything at all is left to hand over.
+bool stream_waits(const PrintStream& s);
+bool stream_holds_bytes(const PrintStream& s);
+// Hands the target what it takes now.
+void push_out(PrintStream& s);
+// The descriptor to wait on, or -1 (memory never waits).
+inline int stream_fd(const PrintStream& s) {
+    return s.memory != nullptr ? -1 : s.fd;
+}
+
+// Closes the stream, handing over what is left as far as the target takes it
+// now. False when output was lost (an error, or bytes left behind).
 bool close_stream(PrintStream& s);
-// Waits for the spooler command, if any; false when it failed.
-bool finish_command(PrintStream& s);
+
+// The spooler command after its input is closed: still running, ended well,
+// or failed.
+enum class CommandState : std::uint8_t { none, running, succeeded, failed };
+CommandState poll_command(PrintStream& s);
+// Ends the spooler command and what it started (the whole process group):
+// SIGTERM, then SIGKILL if it has not gone after a short grace, and reaps it.
+void end_command(PrintStream& s);
 
 // The PC's parallel-printer status byte from the Linux port status register
 // (error and acknowledge lines inverted); has_busy_line is false for USB

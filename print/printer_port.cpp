@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "print/print_stream.h"
 
@@ -21,19 +22,21 @@ namespace {
 constexpr const char* default_printer = "/dev/lp0";
 constexpr unsigned usb_printer_major = 180;
 
-void set_blocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+// A missing printer under /dev is a printer that is not there (unplugged,
+// or no parallel port), never a file to make.
+bool is_device_path(const char* path) {
+    return std::strncmp(path, "/dev/", 5) == 0;
 }
 
-// Opens a device, file or FIFO for writing without ever blocking: a FIFO
-// without a reader, or an offline printer, must not hang the viewer.
+// Opens a device, file or FIFO for writing without ever blocking, and keeps
+// it so: a FIFO without a reader, or an offline printer, must not hang the
+// viewer.
 int open_port(const PrintTargets& targets) {
     const char* path = targets.printer;
     // A file named by the user is created; the default device never is.
-    const int create =
-        targets.printer_named && printer_kind(path) == PrinterKind::missing ? O_CREAT : 0;
-    return ::open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | create, 0666);
+    const bool make = targets.printer_named && !is_device_path(path) &&
+                      printer_kind(path) == PrinterKind::missing;
+    return ::open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | (make ? O_CREAT : 0), 0666);
 }
 
 bool device_ready(int fd) {
@@ -49,6 +52,8 @@ bool device_ready(int fd) {
 bool start_command(PrintStream& s, const char* command) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+    // The viewer's end never waits; the job waits for it, watching the keyboard.
+    ::fcntl(pipe_fds[1], F_SETFL, ::fcntl(pipe_fds[1], F_GETFL) | O_NONBLOCK);
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(pipe_fds[0]);
@@ -56,6 +61,8 @@ bool start_command(PrintStream& s, const char* command) {
         return false;
     }
     if (pid == 0) {
+        // A group of its own, so that a cancelled job ends all it started.
+        ::setpgid(0, 0);
         // The job on standard input; the spooler's chatter must not reach
         // the viewer's screen.
         ::dup2(pipe_fds[0], STDIN_FILENO);
@@ -68,6 +75,7 @@ bool start_command(PrintStream& s, const char* command) {
         ::execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    ::setpgid(pid, pid);  // also here: whichever runs first, the group exists
     ::close(pipe_fds[0]);
     s.fd = pipe_fds[1];
     s.command = pid;
@@ -126,7 +134,6 @@ void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page
     } else if (s.fd < 0) {
         s.fd = open_port(targets);
     }
-    if (s.fd >= 0) set_blocking(s.fd);
     // Keep running when a spooler command quits early: that is a failed write.
     ::signal(SIGPIPE, SIG_IGN);
     const std::uint8_t page_command[3] = {27, 'C', page_length};
@@ -134,13 +141,28 @@ void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page
         write_byte(s, b);
 }
 
-bool finish_command(PrintStream& s) {
-    if (s.command <= 0) return true;
+CommandState poll_command(PrintStream& s) {
+    if (s.command <= 0) return CommandState::none;
     int status = 0;
-    while (::waitpid(s.command, &status, 0) < 0 && errno == EINTR) {
+    const pid_t r = ::waitpid(s.command, &status, WNOHANG);
+    if (r == 0 || (r < 0 && errno == EINTR)) return CommandState::running;
+    s.command = -1;
+    return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? CommandState::succeeded
+                                                                  : CommandState::failed;
+}
+
+void end_command(PrintStream& s) {
+    if (s.command <= 0) return;
+    ::kill(-s.command, SIGTERM);
+    // A spooler gets a moment to tidy up; then it is killed.
+    constexpr int grace_steps = 20, step_ms = 25;
+    for (int i = 0; i < grace_steps && poll_command(s) == CommandState::running; ++i)
+        ::usleep(step_ms * 1000);
+    if (s.command <= 0) return;
+    ::kill(-s.command, SIGKILL);
+    while (::waitpid(s.command, nullptr, 0) < 0 && errno == EINTR) {
     }
     s.command = -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace pellix

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <fstream>
@@ -301,6 +305,58 @@ TEST_F(PrintTest, SpoolerCommands) {
     const auto run = run_document(DocumentSpec{"pT\n" + numbered_lines(900)}, "p w <Enter> n n");
     EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
     EXPECT_EQ(run->row(25).substr(0, 17), " More.. <P>rint, ");
+}
+
+// Whatever the target does, the job never hangs the viewer: Esc ends every
+// wait, and a spooler command the job started is ended with it.
+TEST_F(PrintTest, EscEndsTheWaitForASpoolerAndTheSpooler) {
+    setenv("PELLIX_PRINTER", "|echo $$ > pid.new && mv pid.new pid; exec sleep 31", 1);
+    const auto run = run_document(DocumentSpec{"pT\nx\n"}, "p s n <Ms:5000> <Esc>");
+    EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
+    EXPECT_EQ(run->row(25).substr(0, 17), " End    <P>rint, ");
+    const std::string pid = read_all(dir + "/pid");
+    ASSERT_FALSE(pid.empty()) << "the spooler did not start";
+    errno = 0;
+    EXPECT_EQ(kill(static_cast<pid_t>(std::strtol(pid.c_str(), nullptr, 10)), 0), -1);
+    EXPECT_EQ(errno, ESRCH);  // ended and reaped
+}
+
+TEST_F(PrintTest, EscEndsTheWaitForAFifoNobodyReads) {
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int pipe_size = fcntl(reader, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(pipe_size, 0);
+    setenv("PELLIX_PRINTER", fifo.c_str(), 1);
+    const auto run =
+        run_document(DocumentSpec{"pT\n" + numbered_lines(900)}, "p w <Enter> n n <Ms:500> <Esc>");
+    EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
+    EXPECT_EQ(run->row(25).substr(0, 17), " More.. <P>rint, ");
+    // The reader got what the FIFO holds, from the start of the job.
+    char got[8192];
+    const ssize_t n = read(reader, got, sizeof got);
+    close(reader);
+    EXPECT_EQ(n, pipe_size);
+    EXPECT_EQ(std::string(got, 3), job_start);
+}
+
+TEST_F(PrintTest, AFifoAsTheFileNameIsNoFileWithoutAReader) {
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    const auto run = run_document(DocumentSpec{"fT\nx\n"}, "p f w n f i f o <Enter> y");
+    EXPECT_EQ(headless_row_at_last_delay(25).substr(0, 15), "File not found ");
+    EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
+}
+
+TEST_F(PrintTest, AMissingPrinterUnderDevIsNotReadyAndNeverMade) {
+    const char* printer = "/dev/pellix-test-no-such-printer";
+    setenv("PELLIX_PRINTER", printer, 1);
+    run_document(DocumentSpec{"pT\nx\n"}, "p s");
+    EXPECT_EQ(headless_stats().bells, 1u);
+    EXPECT_EQ(headless_row_at_last_delay(25).substr(0, 24), "   PRINTER NOT READY    ");
+    struct stat st {};
+    EXPECT_NE(stat(printer, &st), 0) << "a file was made under /dev";
+    unlink(printer);
 }
 
 TEST(PrintStream, StatusByteReadiness) {

@@ -1,5 +1,7 @@
 #include "console/headless/headless.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -15,8 +17,12 @@ struct QueuedKey {
     bool is_break;
     bool is_pause = false;  // the user has not typed the following keys yet
     // A pause of so many looks for a key (a running print job looks before
-    // every byte); 0: until the program waits for a key.
+    // every byte), or of so many milliseconds of the virtual clock; 0 and 0:
+    // until the program waits for a key.
     std::uint32_t polls = 0;
+    std::uint32_t ms = 0;
+    std::uint64_t ends_at = 0;  // on the clock, once the pause is the next key
+    bool timed = false;
 };
 
 constexpr std::size_t queue_capacity = 1 << 16;
@@ -95,13 +101,16 @@ bool headless_push_keys(std::string_view keys) {
                 stage(0, false, true);
                 continue;
             }
-            if (name.starts_with("Polls:")) {  // <Polls:100>
-                std::uint32_t polls = 0;
-                for (char ch : name.substr(6)) {
+            if (name.starts_with("Polls:") || name.starts_with("Ms:")) {  // <Polls:100> <Ms:500>
+                const bool polls = name[0] == 'P';
+                std::uint32_t count = 0;
+                for (char ch : name.substr(polls ? 6 : 3)) {
                     if (ch < '0' || ch > '9') return false;
-                    polls = polls * 10 + static_cast<std::uint32_t>(ch - '0');
+                    count = count * 10 + static_cast<std::uint32_t>(ch - '0');
                 }
-                if (n < std::size(staged)) staged[n++] = QueuedKey{0, false, true, polls};
+                if (n < std::size(staged)) {
+                    staged[n++] = QueuedKey{0, false, true, polls ? count : 0, polls ? 0 : count};
+                }
                 continue;
             }
             if (name.size() > 1 && name[0] == '#') {  // a raw code: <#127>
@@ -175,6 +184,15 @@ std::string headless_row_at_last_delay(int r) {
 bool platform_key_waiting() {
     if (state.head == state.tail) return false;
     QueuedKey& next = state.queue[state.head];
+    if (next.is_pause && next.ms > 0) {
+        if (!next.timed) {
+            next.timed = true;
+            next.ends_at = state.stats.clock_ms + next.ms;
+        }
+        if (state.stats.clock_ms < next.ends_at) return false;
+        ++state.head;
+        return platform_key_waiting();
+    }
     if (next.is_pause) {
         if (next.polls > 0 && --next.polls == 0) ++state.head;
         return false;
@@ -216,6 +234,13 @@ Exit platform_delay(std::uint16_t ms) {
     state.stats.clock_ms += ms;
     std::copy(std::begin(state.shown), std::end(state.shown), state.shown_at_delay);
     return Exit{};
+}
+
+void platform_wait_key_or_output(int, std::uint16_t ms) {
+    // Time passes on the virtual clock; a moment of the real one keeps a
+    // test that waits for another process from spinning.
+    state.stats.clock_ms += ms;
+    ::usleep(1000);
 }
 
 void platform_close(const Console& c, int) {

@@ -46,7 +46,9 @@ void headless_push_code(std::uint8_t code);
 void headless_push_break();
 // Queues keys written in the notation of tests: "a b <PgDn> <F1> <Alt-1> <Esc>".
 // <#127> is the raw code 127. <Polls:N> holds the following keys back for N
-// looks (key_available) or until the program waits. <Pause> marks keys typed only once the program
+// looks (key_available) or until the program waits; <Ms:N> for N ms of the
+// virtual clock (delays, and the waits of a print job) or until the program
+// waits. <Pause> marks keys typed only once the program
 // waits again (after a help panel appeared, say): until then they are not reported as waiting.
 // Returns false (and queues nothing) on an unknown key name.
 bool headless_push_keys(std::string_view keys);

@@ -1,5 +1,6 @@
 // The terminal back end: ncursesw shows the cell screen and reads the keys.
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -602,6 +603,13 @@ Exit platform_delay(std::uint16_t ms) {
         if (term.started) check_resize();
     }
     return Exit{};
+}
+
+void platform_wait_key_or_output(int fd, std::uint16_t ms) {
+    if (term.pending_count > 0 || term.gone_code >= 0) return;
+    pollfd watched[2] = {{term.started ? fileno(term.input) : -1, POLLIN, 0}, {fd, POLLOUT, 0}};
+    // A signal ends the wait early (EINTR): the next look at the keys sees it.
+    ::poll(watched, 2, ms);
 }
 
 void platform_close(const Console& c, int) {

@@ -28,4 +28,29 @@ check "the printer job starts with the page length" sh -c "head -c 3 '$work/prin
 keys Escape
 wait_for "EXIT="
 check "Esc ends with 0" screen_has_line "EXIT=0"
+
+# A spooler that takes its time: the job waits for it, and SIGTERM still
+# ends the viewer at once, with the terminal restored and the spooler gone.
+start "PELLIX_PRINTER='|exec sleep 37'" "$build/menu-viewer"
+keys p p s n
+wait_for "PRINTING (press Esc to cancel)"
+sleep 0.3
+spooler_runs() { pgrep -fx "sleep 37" >/dev/null; }
+check "the spooler runs" spooler_runs
+pkill -TERM -x menu-viewer
+wait_for "EXIT="
+check "SIGTERM during a job ends with 143" screen_has_line "EXIT=143"
+check "the terminal is back in canonical mode" screen_has_line "icanon"
+check "the spooler was ended" sh -c '! pgrep -fx "sleep 37" >/dev/null'
+
+# Esc cancels the same wait, and the viewer goes on.
+start "PELLIX_PRINTER='|exec sleep 37'" "$build/menu-viewer"
+keys p p s n
+wait_for "PRINTING (press Esc to cancel)"
+keys Escape
+wait_gone "PRINTING (press Esc to cancel)"
+check "Esc cancels the wait for the spooler" sh -c '! pgrep -fx "sleep 37" >/dev/null'
+keys Escape
+wait_for "EXIT="
+check "and the viewer goes on until Esc" screen_has_line "EXIT=0"
 finish
