@@ -464,20 +464,38 @@ bool write_row(Ctx& c, int row) {
     return true;
 }
 
-// Cells of rows top..bottom that would have to be written, with the rows as
-// they are (shift 0) or moved by shift.
-int cells_to_write(const Ctx& c, int top, int bottom, int shift) {
+// Roughly the bytes a row costs: each cell that differs, a move for each run
+// of them, an erase for a changed blank tail. shown is null when unknown.
+int row_cost(const Ctx& c, const Cell* next, const Cell* shown) {
+    int tail = screen_columns;
+    const Attribute attr = next[screen_columns - 1].attr;
+    if (has(c.d, Cap::el) && is_blank(next[screen_columns - 1].ch) && erasable(c, attr)) {
+        while (tail > 0 && is_blank(next[tail - 1].ch) && next[tail - 1].attr == attr)
+            --tail;
+    }
+    constexpr int move_cost = 6, erase_cost = 4;
+    int cost = 0;
+    bool in_run = false;
+    for (int col = 0; col < screen_columns; ++col) {
+        const bool differs = shown == nullptr || next[col] != shown[col];
+        if (col >= tail) {
+            if (differs) return cost + (in_run ? 0 : move_cost) + erase_cost;
+            continue;
+        }
+        if (differs) cost += in_run ? 1 : move_cost + 1;
+        in_run = differs;
+    }
+    return cost;
+}
+
+// The cost of rows top..bottom as they are (shift 0) or moved by shift.
+int block_cost(const Ctx& c, int top, int bottom, int shift) {
     int total = 0;
     for (int row = top; row <= bottom; ++row) {
         const int from = row + shift;
-        if (from < top || from > bottom || !c.st.row_known[from - 1]) {
-            total += screen_columns;
-            continue;
-        }
-        const Cell* a = c.frame.cells + (row - 1) * screen_columns;
-        const Cell* b = c.st.shown + (from - 1) * screen_columns;
-        for (int col = 0; col < screen_columns; ++col)
-            total += a[col] != b[col] ? 1 : 0;
+        const bool known = from >= top && from <= bottom && c.st.row_known[from - 1];
+        total += row_cost(c, c.frame.cells + (row - 1) * screen_columns,
+                          known ? c.st.shown + (from - 1) * screen_columns : nullptr);
     }
     return total;
 }
@@ -524,7 +542,8 @@ void apply_hint(Ctx& c) {
     const int n = h.lines;
     const int moved = n > 0 ? n : -n;
     if (n == 0 || top >= bottom || moved > bottom - top) return;
-    if (cells_to_write(c, top, bottom, n) >= cells_to_write(c, top, bottom, 0)) return;
+    constexpr int scroll_cost = 12;  // a region, a move, a line feed
+    if (block_cost(c, top, bottom, n) + scroll_cost >= block_cost(c, top, bottom, 0)) return;
     const int t = top - c.setup.first_row, b = bottom - c.setup.first_row;
     // Lines scroll in with the pen's background, across the whole width.
     if (c.setup.columns != screen_columns && c.st.pen_known && c.st.pen.bg >= 0)
