@@ -146,7 +146,7 @@ void viewer_screen(Screen& s, int first, int status) {
             s.at(row, col) = Cell{' ', attr};
     }
     s.text(1, 1, "Title", status_attr);
-    char line[16];
+    char line[24];
     for (int row = 2; row <= 24; ++row) {
         std::snprintf(line, sizeof line, "Line %d", first + row - 2);
         s.text(row, 1, line, text_attr);
