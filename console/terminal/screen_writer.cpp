@@ -677,11 +677,11 @@ bool compose_update(const TerminalDescription& d, const ScreenSetup& setup, cons
         if (has(d, Cap::civis)) put_cap(c, Cap::civis);
         state.cursor_shown = 0;
     }
-    for (int row = setup.first_row; row <= screen_rows && !c.cut; ++row) {
-        if (!write_row(c, row)) return false;
-    }
-    if (!room(c, update_reserve)) return false;
-    if (cursor_wanted && !c.cut) {
+    bool whole = true;
+    for (int row = setup.first_row; row <= screen_rows && whole; ++row)
+        whole = write_row(c, row);
+    whole = whole && room(c, update_reserve);
+    if (whole && cursor_wanted) {
         move_to(c, frame.cursor_row - setup.first_row, frame.cursor_col - 1);
         if (state.cursor_shown != 1) {
             if (has(d, Cap::cnorm)) put_cap(c, Cap::cnorm);
@@ -693,7 +693,7 @@ bool compose_update(const TerminalDescription& d, const ScreenSetup& setup, cons
         invalidate(state);
         return false;
     }
-    return true;
+    return whole;
 }
 
 void invalidate(WriterState& state) {
