@@ -1,6 +1,7 @@
-// Writes the fuzzers' first inputs into FOLDER/viewer, FOLDER/key-decoder and
-// FOLDER/colour-argument: the unit tests' documents and key sequences, broken
-// images, terminal sequences and colour arguments.
+// Writes the fuzzers' first inputs into FOLDER/viewer, FOLDER/key-decoder,
+// FOLDER/colour-argument and FOLDER/screen-writer: the unit tests' documents
+// and key sequences, broken images, terminal sequences, colour arguments and
+// made-up screen edits.
 //
 //   make-fuzz-seeds FOLDER
 #include <sys/stat.h>
@@ -243,6 +244,21 @@ bool colour_argument_seeds(Writer& w) {
     return w.ok;
 }
 
+// Each setup of the screen writer fuzzer with the same made-up edits: a
+// plain congruential sequence, so the seeds are the same on every machine.
+bool screen_writer_seeds(Writer& w) {
+    for (int setup = 0; setup < 64; setup += 3) {
+        Bytes bytes(1, static_cast<char>(setup));
+        std::uint32_t x = 12345u + static_cast<std::uint32_t>(setup);
+        for (int i = 0; i < 1200; ++i) {
+            x = x * 1103515245u + 12345u;
+            bytes.push_back(static_cast<char>(x >> 16));
+        }
+        w.write(bytes);
+    }
+    return w.ok;
+}
+
 }  // namespace
 }  // namespace pellix::fuzz
 
@@ -254,12 +270,12 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     Writer viewer{folder + "/viewer"}, decoder{folder + "/key-decoder"},
-        colour{folder + "/colour-argument"};
-    for (const Writer* w : {&viewer, &decoder, &colour}) {
+        colour{folder + "/colour-argument"}, writer{folder + "/screen-writer"};
+    for (const Writer* w : {&viewer, &decoder, &colour, &writer}) {
         mkdir(folder.c_str(), 0755);
         mkdir(w->folder.c_str(), 0755);
     }
-    const bool ok =
-        viewer_seeds(viewer) && key_decoder_seeds(decoder) && colour_argument_seeds(colour);
+    const bool ok = viewer_seeds(viewer) && key_decoder_seeds(decoder) &&
+                    colour_argument_seeds(colour) && screen_writer_seeds(writer);
     return ok ? 0 : 1;
 }

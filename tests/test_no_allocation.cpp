@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "console/terminal/screen_writer.h"
 #include "tests/viewer_fixture.h"
 
 namespace {
@@ -63,6 +64,32 @@ TEST(NoAllocation, WholeRunsAllocateNothing) {
     });
     counting = false;
     EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(allocations, 0);
+}
+
+// Updates of every kind: a first frame, a line move, a frame cut into parts.
+TEST(NoAllocation, ScreenUpdatesAllocateNothing) {
+    auto d = std::make_unique<TerminalDescription>();
+    ASSERT_EQ(load_description("xterm-256color", *d), DescriptionStatus::ok);
+    auto state = std::make_unique<WriterState>();
+    auto out = std::make_unique<WriterOutput>();
+    auto cells = std::make_unique<Cell[]>(screen_cells);
+    const ScreenSetup setup;
+    Frame frame;
+    frame.cells = cells.get();
+    counting = true;
+    bool complete = compose_update(*d, setup, frame, *state, *out);
+    for (int i = 0; i < screen_cells; ++i)
+        cells[i] = Cell{static_cast<std::uint8_t>(i), static_cast<Attribute>(i * 7)};
+    frame.scroll = ScrollHint{2, 24, 1};
+    complete = compose_update(*d, setup, frame, *state, *out) && complete;
+    out->length = 0;
+    out->limit = 2 * update_reserve;
+    invalidate(*state);
+    while (!compose_update(*d, setup, frame, *state, *out))
+        out->length = 0;
+    counting = false;
+    EXPECT_TRUE(complete);
     EXPECT_EQ(allocations, 0);
 }
 

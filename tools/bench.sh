@@ -19,5 +19,6 @@ fi
 rm -f "$text"
 echo "== engine, headless"
 build-bench/bench/engine-bench
+build-bench/bench/screen-writer-bench
 echo "== making a viewer of a 10,000-byte document"
 bench/make_viewer_bench.sh build-bench "${REPEATS:-10}"

@@ -1,14 +1,14 @@
 #!/bin/sh
 # Builds the fuzz targets with clang in build-fuzz/ and runs each one for
 # SECONDS (default 20): tools/fuzz.sh [SECONDS [FUZZER...]], fuzzers among
-# viewer, key-decoder and colour-argument. What they learn stays in
+# viewer, key-decoder, colour-argument and screen-writer. What they learn stays in
 # build-fuzz/corpus/; an input that shows a fault is kept in build-fuzz/crashes/
 # and the script fails. See docs/fuzzing.md.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 [ $# -gt 0 ] && shift
-fuzzers=${*:-viewer key-decoder colour-argument}
+fuzzers=${*:-viewer key-decoder colour-argument screen-writer}
 tools/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPELLIX_FUZZ=ON -DPELLIX_TESTS=OFF -DPELLIX_PROGRAMS=OFF >/dev/null

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building and testing pellix needs, when it is missing (Debian).
 set -eu
-needed="cmake ninja-build g++ libncurses-dev libgtest-dev tmux cups cups-client clang libclang-rt-14-dev"
+needed="cmake ninja-build g++ pkg-config libncurses-dev libunibilium-dev libvterm-dev libgtest-dev tmux cups cups-client clang libclang-rt-14-dev"
 [ "${1:-}" = "--bench" ] && needed="$needed libbenchmark-dev"
 missing=""
 for p in $needed; do

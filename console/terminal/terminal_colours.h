@@ -5,6 +5,15 @@
 
 namespace pellix {
 
+// A look in the terminal's terms: colours as ANSI numbers 0-15 (-1 the
+// terminal's own, as monochrome uses), the rest as attributes.
+struct TerminalLook {
+    std::int8_t fg = -1, bg = -1;
+    bool bold = false, blink = false, reverse = false, underline = false;
+    bool invisible = false;  // show a blank whatever the character
+    friend bool operator==(const TerminalLook&, const TerminalLook&) = default;
+};
+
 struct CursesLook {
     short pair = 0;
     bool bold = false, blink = false, reverse = false, underline = false;
@@ -25,6 +34,9 @@ inline short pair_for_8(int fg, int bg) {
 // kind: 1 monochrome, 2 eight colours, 3 sixteen; bright_backgrounds: bit 7
 // is a background bit rather than blink; blink_is_bright: the terminal (the
 // Linux console) shows the blink attribute as a bright background.
+TerminalLook terminal_look(std::uint8_t attr, std::uint8_t kind, bool bright_backgrounds,
+                           bool blink_is_bright);
+// The same look as a curses colour pair.
 CursesLook look_of(std::uint8_t attr, std::uint8_t kind, bool bright_backgrounds,
                    bool blink_is_bright);
 

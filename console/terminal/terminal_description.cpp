@@ -1,0 +1,153 @@
+#include "console/terminal/terminal_description.h"
+
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <unibilium.h>
+}
+
+namespace pellix {
+
+namespace {
+
+struct CapEntry {
+    Cap cap;
+    const char* name;
+    unibi_string id;  // unibi_string_begin_ for an extended capability
+};
+
+constexpr CapEntry cap_table[cap_count] = {
+    {Cap::cup, "cup", unibi_cursor_address},
+    {Cap::home, "home", unibi_cursor_home},
+    {Cap::cr, "cr", unibi_carriage_return},
+    {Cap::cuf1, "cuf1", unibi_cursor_right},
+    {Cap::cub1, "cub1", unibi_cursor_left},
+    {Cap::cuu1, "cuu1", unibi_cursor_up},
+    {Cap::cud1, "cud1", unibi_cursor_down},
+    {Cap::cuf, "cuf", unibi_parm_right_cursor},
+    {Cap::cub, "cub", unibi_parm_left_cursor},
+    {Cap::cuu, "cuu", unibi_parm_up_cursor},
+    {Cap::cud, "cud", unibi_parm_down_cursor},
+    {Cap::hpa, "hpa", unibi_column_address},
+    {Cap::vpa, "vpa", unibi_row_address},
+    {Cap::csr, "csr", unibi_change_scroll_region},
+    {Cap::ind, "ind", unibi_scroll_forward},
+    {Cap::ri, "ri", unibi_scroll_reverse},
+    {Cap::indn, "indn", unibi_parm_index},
+    {Cap::rin, "rin", unibi_parm_rindex},
+    {Cap::il1, "il1", unibi_insert_line},
+    {Cap::dl1, "dl1", unibi_delete_line},
+    {Cap::il, "il", unibi_parm_insert_line},
+    {Cap::dl, "dl", unibi_parm_delete_line},
+    {Cap::el, "el", unibi_clr_eol},
+    {Cap::ed, "ed", unibi_clr_eos},
+    {Cap::clear, "clear", unibi_clear_screen},
+    {Cap::sgr0, "sgr0", unibi_exit_attribute_mode},
+    {Cap::bold, "bold", unibi_enter_bold_mode},
+    {Cap::blink, "blink", unibi_enter_blink_mode},
+    {Cap::rev, "rev", unibi_enter_reverse_mode},
+    {Cap::smul, "smul", unibi_enter_underline_mode},
+    {Cap::setaf, "setaf", unibi_set_a_foreground},
+    {Cap::setab, "setab", unibi_set_a_background},
+    {Cap::smacs, "smacs", unibi_enter_alt_charset_mode},
+    {Cap::rmacs, "rmacs", unibi_exit_alt_charset_mode},
+    {Cap::enacs, "enacs", unibi_ena_acs},
+    {Cap::acsc, "acsc", unibi_acs_chars},
+    {Cap::smam, "smam", unibi_enter_am_mode},
+    {Cap::rmam, "rmam", unibi_exit_am_mode},
+    {Cap::civis, "civis", unibi_cursor_invisible},
+    {Cap::cnorm, "cnorm", unibi_cursor_normal},
+    {Cap::smcup, "smcup", unibi_enter_ca_mode},
+    {Cap::rmcup, "rmcup", unibi_exit_ca_mode},
+    {Cap::smkx, "smkx", unibi_keypad_xmit},
+    {Cap::rmkx, "rmkx", unibi_keypad_local},
+    {Cap::Ss, "Ss", unibi_string_begin_},
+};
+
+constexpr bool table_in_order() {
+    for (int i = 0; i < cap_count; ++i) {
+        if (static_cast<int>(cap_table[i].cap) != i) return false;
+    }
+    return true;
+}
+static_assert(table_in_order(), "cap_table follows the order of Cap");
+
+const char* extended_string(const unibi_term* ut, const char* name) {
+    const std::size_t n = unibi_count_ext_str(ut);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* ext_name = unibi_get_ext_str_name(ut, i);
+        if (ext_name != nullptr && std::strcmp(ext_name, name) == 0)
+            return unibi_get_ext_str(ut, i);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const char* cap_name(Cap cap) {
+    return cap_table[static_cast<int>(cap)].name;
+}
+
+const char* status_text(DescriptionStatus status) {
+    switch (status) {
+        case DescriptionStatus::ok: return "ok";
+        case DescriptionStatus::no_term: return "TERM is not set";
+        case DescriptionStatus::unknown_terminal: return "unknown terminal type";
+        case DescriptionStatus::no_cursor_address: return "the terminal cannot move its cursor";
+        case DescriptionStatus::too_large: return "the terminal description is too large";
+    }
+    return "?";
+}
+
+bool set_capability(TerminalDescription& d, Cap cap, const char* value) {
+    const int i = static_cast<int>(cap);
+    d.start[i] = 0;
+    d.length[i] = 0;
+    if (value == nullptr || value[0] == '\0') return true;
+    const std::size_t n = std::strlen(value);
+    if (n > TerminalDescription::max_string ||
+        d.text_used + n + 1 > TerminalDescription::text_capacity)
+        return false;
+    std::memcpy(d.text + d.text_used, value, n + 1);
+    d.start[i] = static_cast<std::uint16_t>(d.text_used);
+    d.length[i] = static_cast<std::uint16_t>(n);
+    d.text_used += n + 1;
+    return true;
+}
+
+DescriptionStatus load_description(const char* term_name, TerminalDescription& out) {
+    out = TerminalDescription{};
+    if (term_name == nullptr) term_name = std::getenv("TERM");
+    if (term_name == nullptr || term_name[0] == '\0') return DescriptionStatus::no_term;
+    std::strncpy(out.name, term_name, sizeof out.name - 1);
+    unibi_term* ut = unibi_from_term(term_name);
+    if (ut == nullptr) return DescriptionStatus::unknown_terminal;
+    DescriptionStatus status = DescriptionStatus::ok;
+    for (const CapEntry& e : cap_table) {
+        const char* value =
+            e.id == unibi_string_begin_ ? extended_string(ut, e.name) : unibi_get_str(ut, e.id);
+        if (!set_capability(out, e.cap, value)) status = DescriptionStatus::too_large;
+    }
+    const int colours = unibi_get_num(ut, unibi_max_colors);
+    out.colours = colours > 0 ? colours : 0;
+    out.bce = unibi_get_bool(ut, unibi_back_color_erase) > 0;
+    out.am = unibi_get_bool(ut, unibi_auto_right_margin) > 0;
+    out.xenl = unibi_get_bool(ut, unibi_eat_newline_glitch) > 0;
+    unibi_destroy(ut);
+    if (status == DescriptionStatus::ok && !has(out, Cap::cup))
+        status = DescriptionStatus::no_cursor_address;
+    return status;
+}
+
+std::size_t expand(const TerminalDescription& d, Cap cap, int p1, int p2, char* out,
+                   std::size_t size) {
+    if (!has(d, cap)) return 0;
+    unibi_var_t params[9] = {};
+    params[0] = unibi_var_from_num(p1);
+    params[1] = unibi_var_from_num(p2);
+    const std::size_t n = unibi_run(capability(d, cap), params, out, size);
+    return n <= size ? n : 0;
+}
+
+}  // namespace pellix

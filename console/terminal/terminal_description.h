@@ -1,0 +1,116 @@
+// The terminal as the screen writer sees it: the control strings and numbers
+// it needs, copied out of the terminfo database once at start-up into fixed
+// buffers, so that writing the screen never asks the database again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pellix {
+
+// String capabilities, named as in terminfo.
+enum class Cap : std::uint8_t {
+    cup,    // cursor to (line, column)
+    home,   // cursor to (0, 0)
+    cr,     // cursor to column 0
+    cuf1,   // one column right
+    cub1,   // one column left
+    cuu1,   // one line up
+    cud1,   // one line down
+    cuf,    // n columns right
+    cub,    // n columns left
+    cuu,    // n lines up
+    cud,    // n lines down
+    hpa,    // cursor to column
+    vpa,    // cursor to line
+    csr,    // scroll region (top line, bottom line)
+    ind,    // scroll up at the region's bottom
+    ri,     // scroll down at the region's top
+    indn,   // scroll up n lines
+    rin,    // scroll down n lines
+    il1,    // insert one line
+    dl1,    // delete one line
+    il,     // insert n lines
+    dl,     // delete n lines
+    el,     // erase to the end of the line
+    ed,     // erase to the end of the screen
+    clear,  // erase the screen, cursor home
+    sgr0,   // every attribute off
+    bold,
+    blink,
+    rev,
+    smul,
+    setaf,  // foreground colour n
+    setab,  // background colour n
+    smacs,  // line-drawing set on
+    rmacs,  // line-drawing set off
+    enacs,  // makes the line-drawing set available
+    acsc,   // pairs: line-drawing character, what this terminal sends for it
+    smam,   // automatic margins on
+    rmam,   // automatic margins off
+    civis,  // cursor hidden
+    cnorm,  // cursor normal
+    smcup,  // enter the alternate screen
+    rmcup,  // leave it
+    smkx,   // keypad sends application sequences
+    rmkx,   // keypad back to normal
+    Ss,     // cursor style n (an extended capability)
+};
+inline constexpr int cap_count = static_cast<int>(Cap::Ss) + 1;
+
+// The terminfo name of a capability ("cup", "Ss", ...).
+const char* cap_name(Cap cap);
+
+// Every string lives in one text pool; an absent capability has start 0,
+// which points at the NUL kept at text[0]. Invariant: each present string
+// is NUL-terminated inside text and at most max_string bytes long.
+struct TerminalDescription {
+    static constexpr std::size_t text_capacity = 3072;
+    static constexpr std::size_t max_string = 255;
+    char text[text_capacity] = {};
+    std::uint16_t start[cap_count] = {};
+    std::uint16_t length[cap_count] = {};
+    std::size_t text_used = 1;
+    int colours = 0;     // 0 when the terminal has none
+    bool bce = false;    // erasing paints the current background colour
+    bool am = false;     // writing the last column wraps
+    bool xenl = false;   // ... only once the next character comes
+    char name[64] = {};  // the TERM it was loaded for
+};
+
+enum class DescriptionStatus : std::uint8_t {
+    ok,
+    no_term,            // TERM is unset or empty
+    unknown_terminal,   // the database has no such terminal
+    no_cursor_address,  // it cannot place the cursor (dumb, a printer)
+    too_large,          // its strings do not fit the pool
+};
+
+// A short phrase for the message a caller shows ("unknown terminal type").
+const char* status_text(DescriptionStatus status);
+
+// Loads the terminal named term_name, or TERM's when term_name is null.
+DescriptionStatus load_description(const char* term_name, TerminalDescription& out);
+
+// Puts one capability in by hand (how load_description fills the pool, and
+// how tests describe a terminal of their own). An empty value removes it.
+// False when the pool is full or the value is too long: it is left absent.
+bool set_capability(TerminalDescription& d, Cap cap, const char* value);
+
+inline bool has(const TerminalDescription& d, Cap cap) {
+    return d.start[static_cast<int>(cap)] != 0;
+}
+inline const char* capability(const TerminalDescription& d, Cap cap) {
+    return d.text + d.start[static_cast<int>(cap)];
+}
+inline std::size_t capability_length(const TerminalDescription& d, Cap cap) {
+    return d.length[static_cast<int>(cap)];
+}
+
+// Expands a parameterised capability with up to two numbers into out (no
+// allocation, no global state). Returns the byte count, or 0 when the
+// capability is absent or its result does not fit.
+std::size_t expand(const TerminalDescription& d, Cap cap, int p1, int p2, char* out,
+                   std::size_t size);
+
+}  // namespace pellix
