@@ -34,6 +34,15 @@ struct CursorShape {
     std::uint8_t start = 6, end = 7;
 };
 
+// Rows top..bottom of the screen moved by `lines` since the display was last
+// brought up to date (+1: up one row, as delete_line does; -1: down, as
+// insert_line does; 0: none known). A display that shows a line move as a
+// scroll of its own sends one row instead of 23.
+struct ScrollHint {
+    std::uint8_t top = 0, bottom = 0;
+    std::int8_t lines = 0;
+};
+
 // The one console of the program. Invariants: cursor lies inside window;
 // window lies inside the screen; cells has exactly screen_cells entries.
 struct Console {
@@ -47,6 +56,8 @@ struct Console {
     bool colour = true;               // fixed by screen_init
     bool ega_class = true;            // fixed by screen_init
     std::uint8_t normal_cursor_start = 6;
+    ScrollHint scrolled;          // since the last update of the display; reset by it
+    bool scroll_unknown = false;  // rows moved in a way no one hint tells
 };
 
 // The program must end, with this exit code: a break request (255), the

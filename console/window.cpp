@@ -11,6 +11,26 @@ void fill_row(Console& c, int row, int left, int right) {
     }
 }
 
+// Notes a move of rows first..bottom of the window by one (+1 up, -1 down).
+// Moves of whole lines add up; anything else leaves the display to compare.
+void note_scroll(Console& c, int first, std::int8_t lines) {
+    if (c.scroll_unknown) return;
+    const Window& w = c.window;
+    ScrollHint& h = c.scrolled;
+    const bool whole_lines = w.left == 1 && w.right == screen_columns;
+    const bool same_block =
+        h.lines == 0 || (h.top == first && h.bottom == w.bottom && (h.lines > 0) == (lines > 0) &&
+                         h.lines != 127 && h.lines != -127);
+    if (!whole_lines || !same_block) {
+        c.scroll_unknown = true;
+        h = ScrollHint{};
+        return;
+    }
+    h.top = static_cast<std::uint8_t>(first);
+    h.bottom = w.bottom;
+    h.lines = static_cast<std::int8_t>(h.lines + lines);
+}
+
 void copy_row(Console& c, int from_row, int to_row, int left, int right) {
     for (int col = left; col <= right; ++col) {
         c.cells[(to_row - 1) * screen_columns + (col - 1)] =
@@ -20,6 +40,7 @@ void copy_row(Console& c, int from_row, int to_row, int left, int right) {
 
 // Moves rows first..bottom of the window up by one; the bottom row becomes blank.
 void scroll_up_from(Console& c, int first) {
+    note_scroll(c, first, 1);
     const Window& w = c.window;
     for (int row = first; row < w.bottom; ++row)
         copy_row(c, row + 1, row, w.left, w.right);
@@ -57,6 +78,7 @@ std::uint8_t cursor_row(const Console& c) {
 }
 
 void insert_line(Console& c) {
+    note_scroll(c, c.cursor_row, -1);
     const Window& w = c.window;
     for (int row = w.bottom; row > c.cursor_row; --row)
         copy_row(c, row - 1, row, w.left, w.right);
@@ -123,28 +145,39 @@ Exit bell(Console& c) {
     return console_write(c, "\a");
 }
 
-Exit delay_ms(Console& c, std::uint16_t ms) {
+namespace {
+
+// Brings the display up to date; what moved is told once.
+void present(Console& c) {
     platform_show(c);
+    c.scrolled = ScrollHint{};
+    c.scroll_unknown = false;
+}
+
+}  // namespace
+
+Exit delay_ms(Console& c, std::uint16_t ms) {
+    present(c);
     return platform_delay(ms);
 }
 
 void wait_key_or_output(Console& c, int fd, std::uint16_t ms) {
-    platform_show(c);
+    present(c);
     platform_wait_key_or_output(fd, ms);
 }
 
 bool key_available(Console& c) {
-    platform_show(c);
+    present(c);
     return platform_key_waiting();
 }
 
 Exit wait_for_key(Console& c) {
-    platform_show(c);
+    present(c);
     return platform_wait_key();
 }
 
 Key read_key_code(Console& c) {
-    platform_show(c);
+    present(c);
     Key key = platform_take_key();
     if (!key.exit) key.exit = break_check(c);
     return key;

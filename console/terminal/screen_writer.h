@@ -16,14 +16,8 @@
 
 namespace pellix {
 
-// Rows top..bottom of the cell screen moved by `lines` since the last update
-// (+1: up one row, as delete_line does; -1: down, as insert_line does; 0: no
-// move). Only a hint: the writer checks that scrolling saves bytes, and a
-// wrong hint costs bytes, never a wrong screen.
-struct ScrollHint {
-    std::uint8_t top = 0, bottom = 0;
-    std::int8_t lines = 0;
-};
+// The scroll hint (console.h) is only a hint: the writer checks that
+// scrolling saves bytes, and a wrong hint costs bytes, never a wrong screen.
 
 // What stays while the terminal keeps its size; any change repaints all.
 struct ScreenSetup {

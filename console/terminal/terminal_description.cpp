@@ -94,8 +94,8 @@ const char* status_text(DescriptionStatus status) {
         case DescriptionStatus::ok: return "ok";
         case DescriptionStatus::no_term: return "TERM is not set";
         case DescriptionStatus::unknown_terminal: return "unknown terminal type";
-        case DescriptionStatus::no_cursor_address: return "the terminal cannot move its cursor";
-        case DescriptionStatus::too_large: return "the terminal description is too large";
+        case DescriptionStatus::no_cursor_address: return "cannot move the cursor of terminal type";
+        case DescriptionStatus::too_large: return "too large a description of terminal type";
     }
     return "?";
 }

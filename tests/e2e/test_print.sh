@@ -37,7 +37,9 @@ wait_for "PRINTING (press Esc to cancel)"
 sleep 0.3
 spooler_runs() { pgrep -fx "sleep 37" >/dev/null; }
 check "the spooler runs" spooler_runs
-pkill -TERM -x menu-viewer
+# This test's viewer only: other tests run theirs at the same time.
+pane=$(tm list-panes -t e2e -F '#{pane_pid}')
+kill -TERM "$(pgrep -P "$pane" menu-viewer)"
 wait_for "EXIT="
 check "SIGTERM during a job ends with 143" screen_has_line "EXIT=143"
 check "the terminal is back in canonical mode" screen_has_line "icanon"

@@ -1,0 +1,42 @@
+// The bytes a terminal sends, turned into PC key codes: characters assembled
+// from UTF-8 (or the locale's single bytes), escape sequences through the
+// key decoder, a lone Esc once nothing follows in time. No I/O: the back end
+// reads the bytes and says when time ran out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/terminal/key_decoder.h"
+
+namespace pellix {
+
+// What the back end does itself rather than pass on as a key.
+enum class TerminalAction : std::uint8_t { none, suspend, repaint };
+
+struct TerminalInput {
+    KeyDecoder decoder;
+    bool utf8 = true;  // the locale's character set
+    // A UTF-8 character still arriving.
+    char32_t partial = 0;
+    int partial_left = 0;
+    // Key codes not yet taken; an extended key is two (0, then its scan code).
+    static constexpr int capacity = 64;
+    std::uint8_t codes[capacity];
+    int count = 0;
+    bool break_seen = false;  // a Ctrl-C came (the break request)
+};
+
+// One byte from the terminal. Ctrl-Z asks to suspend and is no key; Ctrl-L
+// asks for a repaint and is still a key (whatever it means to the program).
+TerminalAction feed_byte(TerminalInput& in, std::uint8_t byte);
+// Whether a sequence is waiting for its next byte (a pending Esc).
+bool input_in_sequence(const TerminalInput& in);
+// No byte came in time: a pending Esc is a lone Esc.
+void input_timeout(TerminalInput& in);
+
+// Takes the next code; false when none is waiting.
+bool take_code(TerminalInput& in, std::uint8_t& code);
+void drop_codes(TerminalInput& in);
+
+}  // namespace pellix
