@@ -114,7 +114,7 @@ TEST(BuildIndex, MenuPicksComeFromTheFirst99LinesOnly) {
 TEST(BuildIndex, AtMostNinePicks) {
     std::string text;
     for (int i = 1; i <= 10; ++i)
-        text += "\x0f" + std::to_string(i) + "\r";
+        text.append("\x0f").append(std::to_string(i)).append("\r");
     const auto d = index_of(text);
     EXPECT_EQ(d->index.pick_count, 9);
     EXPECT_EQ(d->index.menu_picks.entries[9], 1 + 8 * 3);
@@ -204,7 +204,8 @@ TEST(LinkText, DigitsAndTargetOfAMarker) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string text = "\x0f" + std::string(c.after);
+        std::string text = "\x0f";  // (appended: g++ 12 at -O3 misreads "..." + string)
+        text += c.after;
         const TextView t{reinterpret_cast<const std::uint8_t*>(text.data()),
                          static_cast<int>(text.size())};
         EXPECT_EQ(link_digits(t, 1), c.digits);

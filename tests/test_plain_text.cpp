@@ -48,8 +48,8 @@ TEST(PlainText, TheBodyAsUtf8) {
 TEST(PlainText, LongTextsComeOutWhole) {
     std::string source, expected;
     for (int i = 0; i < 300; ++i) {
-        source += "\t" + std::to_string(i) + " \xe2\x94\x80\n";
-        expected += "        " + std::to_string(i) + " \xe2\x94\x80\n";
+        source.append("\t").append(std::to_string(i)).append(" \xe2\x94\x80\n");
+        expected.append("        ").append(std::to_string(i)).append(" \xe2\x94\x80\n");
     }
     EXPECT_EQ(plain_text_of(source), expected);
 }

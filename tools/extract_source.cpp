@@ -10,6 +10,7 @@
 #include "charset/cp437.h"
 #include "charset/utf8.h"
 #include "document/document.h"
+#include "tools/markup.h"
 
 namespace pellix {
 
@@ -135,7 +136,7 @@ std::string extract_source(const DocumentImage& image, std::string_view comment)
             continue;
         }
         if (const StyleCode* style = style_code(b)) {
-            out += "{" + std::string(style->markup) + "}";
+            out += markup_of(*style);
             continue;
         }
         switch (b) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "document/document.h"
+#include "tools/markup.h"
 
 namespace pellix {
 
@@ -10,7 +11,7 @@ namespace {
 
 // A style code as its markup: {u}, {/u}, ...
 std::string markup_of(const StyleCode* style) {
-    return style ? "{" + std::string(style->markup) + "}" : std::string();
+    return style ? markup_of(*style) : std::string();
 }
 
 struct Review {
