@@ -1,6 +1,6 @@
-// The platform back end, chosen at link time: the terminal (ncursesw) for the
-// programs, a headless one with scripted keys for the tests. The console core
-// calls these; nothing else does.
+// The platform back end, chosen at link time: the terminal (our own screen
+// writer on terminfo) for the programs, a headless one with scripted keys for
+// the tests. The console core calls these; nothing else does.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs what building and testing pellix needs, when it is missing (Debian).
 set -eu
-needed="cmake ninja-build g++ pkg-config libncurses-dev libunibilium-dev libvterm-dev libgtest-dev tmux cups cups-client clang libclang-rt-14-dev"
-[ "${1:-}" = "--bench" ] && needed="$needed libbenchmark-dev"
+needed="cmake ninja-build g++ pkg-config libunibilium-dev libvterm-dev libgtest-dev tmux cups cups-client clang libclang-rt-14-dev"
+[ "${1:-}" = "--bench" ] && needed="$needed libbenchmark-dev libncurses-dev"
 missing=""
 for p in $needed; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
