@@ -170,32 +170,52 @@ TEST(KeyDecoder, WholeDefinitions) {
 }
 
 TEST(TerminalColours, AttributesByAdapterKind) {
-    // Sixteen colours: a bright background is a colour, not blinking.
-    CursesLook look = look_of(0x9F, 3, true, false);
-    EXPECT_EQ(look.pair, pair_for_16(15, 9));
-    EXPECT_FALSE(look.blink);
-    look = look_of(0x9F, 3, false, false);  // blink mode: background 1, blinking
-    EXPECT_EQ(look.pair, pair_for_16(15, 1));
-    EXPECT_TRUE(look.blink);
-    EXPECT_EQ(look_of(0x07, 3, true, false).pair, 0);
-    // Eight colours: bright foregrounds in bold; the Linux console shows bright
-    // backgrounds through its blink attribute.
-    look = look_of(0x9E, 2, true, false);
-    EXPECT_EQ(look.pair, pair_for_8(6, 1));
-    EXPECT_TRUE(look.bold);
-    EXPECT_FALSE(look.blink);
-    EXPECT_TRUE(look_of(0x9E, 2, true, true).blink);
-    // Monochrome rules.
-    EXPECT_TRUE(look_of(0x70, 1, false, false).reverse);
-    EXPECT_TRUE(look_of(0x01, 1, false, false).underline);
-    EXPECT_TRUE(look_of(0x0F, 1, false, false).bold);
-    EXPECT_TRUE(look_of(0x87, 1, false, false).blink);
-    EXPECT_TRUE(look_of(0x00, 1, false, false).invisible);
-    EXPECT_FALSE(look_of(0x07, 1, false, false).reverse);
-    // Every pair number a cell can ask for exists.
-    for (int a = 0; a < 256; ++a) {
-        EXPECT_LT(look_of(static_cast<std::uint8_t>(a), 3, true, false).pair, 256);
-        EXPECT_LT(look_of(static_cast<std::uint8_t>(a), 2, true, false).pair, 64);
+    // Colours come out as ANSI numbers: PC blue (1) is ANSI 4, PC bright blue
+    // (9) is ANSI 12.
+    struct Case {
+        std::uint8_t attr, kind;
+        bool bright_backgrounds, blink_is_bright;
+        TerminalLook look;
+    };
+    auto colours = [](int fg, int bg, bool bold = false, bool blink = false) {
+        TerminalLook t;
+        t.fg = static_cast<std::int8_t>(fg);
+        t.bg = static_cast<std::int8_t>(bg);
+        t.bold = bold;
+        t.blink = blink;
+        return t;
+    };
+    auto mono = [](bool bold, bool blink, bool reverse, bool underline, bool invisible) {
+        TerminalLook t;
+        t.bold = bold;
+        t.blink = blink;
+        t.reverse = reverse;
+        t.underline = underline;
+        t.invisible = invisible;
+        return t;
+    };
+    const Case cases[] = {
+        // Sixteen colours: a bright background is a colour, not blinking...
+        {0x9F, 3, true, false, colours(15, 12)},
+        // ...unless bit 7 means blink: background blue, blinking.
+        {0x9F, 3, false, false, colours(15, 4, false, true)},
+        {0x07, 3, true, false, colours(7, 0)},
+        {0x6E, 3, true, false, colours(11, 3)},  // yellow on brown: the swapped pairs
+        // Eight colours: bright foregrounds in bold; the Linux console shows a
+        // bright background through its blink attribute.
+        {0x9E, 2, true, false, colours(3, 4, true)},
+        {0x9E, 2, true, true, colours(3, 4, true, true)},
+        // Monochrome reads the byte by its own rules.
+        {0x70, 1, false, false, mono(false, false, true, false, false)},
+        {0x01, 1, false, false, mono(false, false, false, true, false)},
+        {0x0F, 1, false, false, mono(true, false, false, false, false)},
+        {0x87, 1, false, false, mono(false, true, false, false, false)},
+        {0x00, 1, false, false, mono(false, false, false, false, true)},
+        {0x07, 1, false, false, mono(false, false, false, false, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "attr " << int(c.attr) << " kind " << int(c.kind));
+        EXPECT_EQ(terminal_look(c.attr, c.kind, c.bright_backgrounds, c.blink_is_bright), c.look);
     }
 }
 

@@ -14,30 +14,13 @@ struct TerminalLook {
     friend bool operator==(const TerminalLook&, const TerminalLook&) = default;
 };
 
-struct CursesLook {
-    short pair = 0;
-    bool bold = false, blink = false, reverse = false, underline = false;
-    bool invisible = false;  // show a blank whatever the character
-};
-
-// PC colour number to curses colour index (the table is its own inverse).
-inline constexpr short curses_colour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
-// Pair numbers are chosen so that the PC's default 0x07 lands on pair 0.
-inline short pair_for_16(int fg, int bg) {
-    return static_cast<short>(((fg << 4) | bg) ^ 0x70);
-}
-inline short pair_for_8(int fg, int bg) {
-    return static_cast<short>((((fg & 7) << 3) | (bg & 7)) ^ 0x38);
-}
+// PC colour number to ANSI colour number (the table is its own inverse).
+inline constexpr std::int8_t ansi_colour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // kind: 1 monochrome, 2 eight colours, 3 sixteen; bright_backgrounds: bit 7
 // is a background bit rather than blink; blink_is_bright: the terminal (the
 // Linux console) shows the blink attribute as a bright background.
 TerminalLook terminal_look(std::uint8_t attr, std::uint8_t kind, bool bright_backgrounds,
                            bool blink_is_bright);
-// The same look as a curses colour pair.
-CursesLook look_of(std::uint8_t attr, std::uint8_t kind, bool bright_backgrounds,
-                   bool blink_is_bright);
 
 }  // namespace pellix
