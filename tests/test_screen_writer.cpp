@@ -12,6 +12,7 @@
 #include "console/terminal/screen_writer.h"
 #include "console/terminal/terminal_colours.h"
 #include "console/terminal/terminal_description.h"
+#include "console/terminal/terminal_layout.h"
 
 namespace pellix::test {
 namespace {
@@ -609,6 +610,43 @@ TEST(TerminalDescription, ThePoolNeverOverflows) {
     EXPECT_FALSE(has(*d, static_cast<Cap>(stored % cap_count)));
     EXPECT_TRUE(set_capability(*d, Cap::el, ""));
     EXPECT_FALSE(has(*d, Cap::el));
+}
+
+TEST(TerminalLayout, WindowSizesPlaceTheScreen) {
+    struct Case {
+        int lines, columns;
+        bool fits;
+        int first_row, setup_lines, setup_columns;
+    };
+    // Larger windows keep the screen in the top left corner; 24 rows leave
+    // the title row out; 0 is a size the terminal did not tell.
+    const Case cases[] = {
+        {25, 80, true, 1, 25, 80},   {60, 200, true, 1, 60, 200}, {24, 80, true, 2, 24, 80},
+        {24, 132, true, 2, 24, 132}, {23, 80, false, 2, 23, 80},  {25, 79, false, 1, 25, 79},
+        {0, 0, true, 1, 25, 80},     {0, 120, true, 1, 25, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " x " << c.columns);
+        ScreenSetup setup;
+        setup.kind = 2;  // kept: only the size fields belong to the layout
+        EXPECT_EQ(place_screen(c.lines, c.columns, setup), c.fits);
+        EXPECT_EQ(setup.first_row, c.first_row);
+        EXPECT_EQ(setup.lines, c.setup_lines);
+        EXPECT_EQ(setup.columns, c.setup_columns);
+        EXPECT_EQ(setup.kind, 2);
+    }
+}
+
+TEST(TerminalLayout, NoticeNamesTheSizeAndFitsItsBuffer) {
+    ScreenSetup setup;
+    ASSERT_FALSE(place_screen(20, 70, setup));
+    char text[128];
+    const std::size_t n = small_window_notice(setup, text, sizeof text);
+    EXPECT_EQ(std::string(text, n),
+              "Please make the window at least 80 columns by 24 rows.\r\nThis window is 70 x 20.");
+    char small[16];
+    EXPECT_EQ(small_window_notice(setup, small, sizeof small), sizeof small - 1);
+    EXPECT_EQ(std::strlen(small), sizeof small - 1);
 }
 
 }  // namespace

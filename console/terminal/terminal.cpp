@@ -24,6 +24,7 @@
 #include "console/terminal/screen_writer.h"
 #include "console/terminal/terminal_description.h"
 #include "console/terminal/terminal_input.h"
+#include "console/terminal/terminal_layout.h"
 #include "console/terminal/terminal_signals.h"
 
 namespace pellix {
@@ -31,7 +32,6 @@ namespace pellix {
 namespace {
 
 constexpr int default_escape_delay_ms = 50;
-constexpr int smallest_rows = 24;  // at 24 rows the title row is left out
 constexpr int delay_step_ms = 50;  // a delay still notices resizes and signals
 
 struct Terminal {
@@ -116,20 +116,12 @@ void prepare_crash_restore() {
                       term.have_saved ? &term.saved : nullptr);
 }
 
-// The window's size decides the layout: 80x25 and up in the top left corner,
-// 80x24 without the title row, smaller a notice.
+// The window's size decides the layout; a change is a new crash restore too.
 void read_layout() {
     winsize ws{};
-    int lines = screen_rows, columns = screen_columns;
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        lines = ws.ws_row;
-        columns = ws.ws_col;
-    }
-    term.fits = columns >= screen_columns && lines >= smallest_rows;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = winsize{};
     ScreenSetup setup = term.setup;
-    setup.lines = static_cast<std::uint16_t>(lines);
-    setup.columns = static_cast<std::uint16_t>(columns);
-    setup.first_row = lines >= screen_rows ? 1 : 2;
+    term.fits = place_screen(ws.ws_row, ws.ws_col, setup);
     if (!(setup == term.setup)) {
         term.setup = setup;
         term.notice_shown = false;
@@ -142,11 +134,9 @@ void show_notice() {
     append_cap(Cap::sgr0);
     append_cap(Cap::civis);
     append_cap(Cap::clear);
-    append_text("Please make the window at least 80 columns by 24 rows.\r\n");
-    char line[64];
-    std::snprintf(line, sizeof line, "This window is %d x %d.", term.setup.columns,
-                  term.setup.lines);
-    append_text(line);
+    char notice[128];
+    small_window_notice(term.setup, notice, sizeof notice);
+    append_text(notice);
     flush_output();
     invalidate(term.writer);
     term.notice_shown = true;
