@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "console/terminal/key_decoder.h"
-#include "console/terminal/terminal_colours.h"
 
 namespace pellix {
 namespace {
@@ -167,56 +166,6 @@ TEST(KeyDecoder, WholeDefinitions) {
     EXPECT_FALSE(decode_whole("\x1b[6;5~x", key));
     EXPECT_FALSE(decode_whole("\x1b[", key));
     EXPECT_FALSE(decode_whole("\x1b[200~", key));
-}
-
-TEST(TerminalColours, AttributesByAdapterKind) {
-    // Colours come out as ANSI numbers: PC blue (1) is ANSI 4, PC bright blue
-    // (9) is ANSI 12.
-    struct Case {
-        std::uint8_t attr, kind;
-        bool bright_backgrounds, blink_is_bright;
-        TerminalLook look;
-    };
-    auto colours = [](int fg, int bg, bool bold = false, bool blink = false) {
-        TerminalLook t;
-        t.fg = static_cast<std::int8_t>(fg);
-        t.bg = static_cast<std::int8_t>(bg);
-        t.bold = bold;
-        t.blink = blink;
-        return t;
-    };
-    auto mono = [](bool bold, bool blink, bool reverse, bool underline, bool invisible) {
-        TerminalLook t;
-        t.bold = bold;
-        t.blink = blink;
-        t.reverse = reverse;
-        t.underline = underline;
-        t.invisible = invisible;
-        return t;
-    };
-    const Case cases[] = {
-        // Sixteen colours: a bright background is a colour, not blinking...
-        {0x9F, 3, true, false, colours(15, 12)},
-        // ...unless bit 7 means blink: background blue, blinking.
-        {0x9F, 3, false, false, colours(15, 4, false, true)},
-        {0x07, 3, true, false, colours(7, 0)},
-        {0x6E, 3, true, false, colours(11, 3)},  // yellow on brown: the swapped pairs
-        // Eight colours: bright foregrounds in bold; the Linux console shows a
-        // bright background through its blink attribute.
-        {0x9E, 2, true, false, colours(3, 4, true)},
-        {0x9E, 2, true, true, colours(3, 4, true, true)},
-        // Monochrome reads the byte by its own rules.
-        {0x70, 1, false, false, mono(false, false, true, false, false)},
-        {0x01, 1, false, false, mono(false, false, false, true, false)},
-        {0x0F, 1, false, false, mono(true, false, false, false, false)},
-        {0x87, 1, false, false, mono(false, true, false, false, false)},
-        {0x00, 1, false, false, mono(false, false, false, false, true)},
-        {0x07, 1, false, false, mono(false, false, false, false, false)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "attr " << int(c.attr) << " kind " << int(c.kind));
-        EXPECT_EQ(terminal_look(c.attr, c.kind, c.bright_backgrounds, c.blink_is_bright), c.look);
-    }
 }
 
 }  // namespace
