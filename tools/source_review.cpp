@@ -99,9 +99,9 @@ void review_document(const CompiledText& compiled, const DocumentImage& image,
 }
 
 bool check_source(std::string_view source, DocumentImage& image,
-                  std::vector<SourceDiagnostic>& diagnostics) {
+                  std::vector<SourceDiagnostic>& diagnostics, const SourceOptions& options) {
     CompiledText compiled;
-    compile_source(source, image, diagnostics, &compiled);
+    compile_source(source, image, diagnostics, &compiled, options);
     // Without a header there is no text to look at.
     if (compiled.end.line > 0) review_document(compiled, image, diagnostics);
     return !has_errors(diagnostics);

@@ -49,7 +49,7 @@ check "unknown option" status_is 2 "$pellix" check -x "$work/ok.txt"
 cp "$work/ok.txt" "$work/keep.txt"
 check "output over the source" status_is 2 "$pellix" build "$work/keep.txt" -o "$work/keep.txt"
 check "leaves the source" cmp "$work/ok.txt" "$work/keep.txt"
-check "usage errors point to --help" said "Try 'pellix --help'."
+check "usage errors point to the command's --help" said "Try 'pellix build --help'."
 
 # Checking
 for s in images/manual.txt images/order-form.txt examples/tour.txt; do
