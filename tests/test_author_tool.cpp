@@ -1,7 +1,9 @@
 // The author's tool: what check reports and where, labels, extraction back to
 // a source, finding and replacing the image of a program, safe writing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -358,6 +360,137 @@ TEST(ProgramFile, WritesWholeFilesOrNone) {
     EXPECT_FALSE(read_file((folder.path / "sub").string(), bytes, error));
     EXPECT_FALSE(read_file((folder.path / "nothing").string(), bytes, error));
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+}
+
+// A file that is not a source (here a megabyte of snowmen) gives a bounded
+// list, whatever the number of problems in it.
+TEST(SourceCheck, KeepsABoundedListOfProblems) {
+    std::string text;
+    while (text.size() < (std::size_t{1} << 20) - 100)
+        text += "\xe2\x98\x83\xe2\x98\x83\xe2\x98\x83\n";
+    auto image = std::make_unique<DocumentImage>();
+    std::vector<SourceDiagnostic> diagnostics;
+    EXPECT_FALSE(check_source(with_header(text), *image, diagnostics));
+    ASSERT_EQ(diagnostics.size(), diagnostic_limit + 1);
+    // Each snowman, then the text's line ends: too many bytes, too many line ends.
+    const std::size_t errors = text.size() / 10 * 3 + 2;
+    EXPECT_EQ(diagnostics.back().more, errors - diagnostic_limit);
+    EXPECT_EQ(error_count(diagnostics), errors);
+    const std::string shown = format_diagnostics("s", diagnostics);
+    EXPECT_NE(shown.find("s:5:1: error: character U+2603"), std::string::npos);
+    const std::string last = "s: note: ... and " + std::to_string(errors - diagnostic_limit) +
+                             " more (" + std::to_string(errors - diagnostic_limit) +
+                             " errors), not listed\n";
+    EXPECT_TRUE(shown.ends_with(last)) << shown.substr(shown.size() - 200);
+
+    // Warnings alone past the limit keep the list free of errors.
+    std::vector<SourceDiagnostic> warnings;
+    for (std::size_t i = 0; i < diagnostic_limit + 5; ++i)
+        add_diagnostic(warnings, diagnostic_at(1, 1, "w", Severity::warning));
+    EXPECT_FALSE(has_errors(warnings));
+    add_diagnostic(warnings, diagnostic_at(1, 1, "e"));
+    EXPECT_TRUE(has_errors(warnings));
+}
+
+TEST(ProgramFile, ReadsOnlyRegularFilesWithinTheLimit) {
+    TempFolder folder;
+    const std::string fifo = (folder.path / "fifo").string();
+    const std::string big = (folder.path / "big.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string error;
+    ASSERT_TRUE(write_file_atomically(big, std::string(source_size_limit + 1, 'x'), false, error));
+    struct Case {
+        std::string path;
+        std::size_t limit;
+        const char* message_part;
+    } const cases[] = {
+        {fifo, source_size_limit, "is a FIFO"},  // and never waits for a writer
+        {big, source_size_limit, "is 1048577 bytes; at most 1 MiB are read"},
+        {folder.path.string(), source_size_limit, "folder"},
+        {(folder.path / "none").string(), source_size_limit, "cannot open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string bytes;
+        EXPECT_FALSE(read_file(c.path, bytes, error, c.limit));
+        EXPECT_NE(error.find(c.message_part), std::string::npos) << error;
+    }
+    std::string bytes;
+    EXPECT_TRUE(read_file(big, bytes, error, source_size_limit + 1)) << error;
+
+    // Standard input is read to its end, within the same limit.
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::write(p[1], "abc", 3), 3);
+    ::close(p[1]);
+    EXPECT_FALSE(read_to_end(p[0], bytes, error, 2));
+    EXPECT_NE(error.find("more than 2 bytes"), std::string::npos) << error;
+    ::close(p[0]);
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::write(p[1], "abc", 3), 3);
+    ::close(p[1]);
+    EXPECT_TRUE(read_to_end(p[0], bytes, error, 3)) << error;
+    EXPECT_EQ(bytes, "abc");
+    ::close(p[0]);
+}
+
+TEST(ProgramFile, WritesOutputsAsCompilersDo) {
+    TempFolder folder;
+    std::string error;
+    const auto at = [&](const char* name) { return (folder.path / name).string(); };
+    auto kind = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+    };
+
+    // A link is followed, relative to its own folder; the link stays.
+    std::filesystem::create_directory(folder.path / "real");
+    ASSERT_TRUE(write_file_atomically(at("real/viewer"), "old", false, error));
+    std::filesystem::create_symlink("real/viewer", folder.path / "link");
+    std::filesystem::create_symlink("link", folder.path / "link-to-link");
+    ASSERT_TRUE(write_output_file(at("link-to-link"), "new", true, error)) << error;
+    EXPECT_EQ(kind(at("link")), S_IFLNK);
+    EXPECT_EQ(kind(at("link-to-link")), S_IFLNK);
+    EXPECT_EQ(file_text(at("real/viewer")), "new");
+    // A link to a name not yet taken makes that file.
+    std::filesystem::create_symlink("real/later", folder.path / "dangling");
+    ASSERT_TRUE(write_output_file(at("dangling"), "made", false, error)) << error;
+    EXPECT_EQ(file_text(at("real/later")), "made");
+    EXPECT_EQ(kind(at("dangling")), S_IFLNK);
+    std::filesystem::create_symlink("loop", folder.path / "loop");
+    EXPECT_FALSE(write_output_file(at("loop"), "x", false, error));
+    EXPECT_NE(error.find("symbolic links"), std::string::npos) << error;
+
+    // A FIFO is written in place when read, refused at once when not.
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(write_output_file(at("fifo"), "x", false, error));
+    EXPECT_NE(error.find("nothing reads from it"), std::string::npos) << error;
+    const int reader = ::open(at("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(write_output_file(at("fifo"), "through", true, error)) << error;
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_STREQ(got, "through");
+    ::close(reader);
+    EXPECT_EQ(kind(at("fifo")), S_IFIFO);
+
+    // A character device (made only where that is allowed) keeps its node.
+    if (::mknod(at("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        ASSERT_TRUE(write_output_file(at("null"), "gone", true, error)) << error;
+        EXPECT_EQ(kind(at("null")), S_IFCHR);
+    }
+    const std::vector<std::string> names = folder.names();
+    for (const std::string& name : names)
+        EXPECT_FALSE(name.starts_with('.')) << name;  // no temporary file left
+}
+
+TEST(ProgramFile, LooksForTheEngineBesideThenInLibexec) {
+    EXPECT_EQ(
+        engine_places("/usr/bin/pellix"),
+        (std::vector<std::string>{"/usr/bin/pellix-engine", "/usr/libexec/pellix/pellix-engine"}));
+    EXPECT_EQ(engine_places("/home/a/build/pellix"),
+              (std::vector<std::string>{"/home/a/build/pellix-engine",
+                                        "/home/a/libexec/pellix/pellix-engine"}));
 }
 
 TEST(ImageFigures, ShowWhatTheViewerWillDo) {

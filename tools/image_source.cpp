@@ -21,6 +21,9 @@ bool compile_body(std::string_view text, const BodyOptions& options, DocumentIma
         return false;
     }
     Reader r{text, 0, options.first_line, 1, diagnostics, out, 0, {}, options.fix_typography};
+    // A byte of text takes at least a byte of source: reserved once, no growth slack.
+    out.text.reserve(text.size());
+    out.origin.reserve(text.size());
     read_text(r);
     const bool title = check_title(r, options.title, options.warn_unasked_title);
     resolve_labels(r, title);

@@ -179,9 +179,13 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
         }
         const bool allowed = o == 'o' ? c.output : o == engine ? c.engine : c.strict;
         if (!allowed) {
-            return usage_error("'" + given.substr(0, given.find('=')) + "' is not an option of '" +
-                                   std::string(c.name) + "'",
-                               c.name);
+            const char* option = o == 'o'      ? "-o/--output"
+                                 : o == engine ? "--engine"
+                                 : o == strict ? "--strict"
+                                               : "--fix-typography";
+            return usage_error(
+                std::string("'") + option + "' is not an option of '" + std::string(c.name) + "'",
+                c.name);
         }
     }
     const bool checks = c.strict;

@@ -47,7 +47,7 @@ struct Reader {
     bool fix_typography = false;
 
     void error(int l, int c, std::string message) {
-        diagnostics.push_back(diagnostic_at(l, c, std::move(message)));
+        add_diagnostic(diagnostics, diagnostic_at(l, c, std::move(message)));
     }
     void put(char b, int l, int c) {
         out.text.push_back(b);

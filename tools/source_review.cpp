@@ -25,7 +25,7 @@ struct Review {
     }
     void report(int p, Severity severity, std::string message) {
         const SourcePosition s = at(p);
-        diagnostics.push_back(diagnostic_at(s.line, s.column, std::move(message), severity));
+        add_diagnostic(diagnostics, diagnostic_at(s.line, s.column, std::move(message), severity));
     }
 };
 

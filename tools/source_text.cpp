@@ -98,7 +98,7 @@ bool check_utf8(std::string_view s, SourcePosition start,
                   "the source is not valid UTF-8 (byte 0x%02X here%s); save it as UTF-8",
                   static_cast<unsigned>(static_cast<unsigned char>(s[at])),
                   count > 1 ? (", and " + std::to_string(count - 1) + " more").c_str() : "");
-    diagnostics.push_back(diagnostic_at(p.line, p.column, message));
+    add_diagnostic(diagnostics, diagnostic_at(p.line, p.column, message));
     return false;
 }
 
