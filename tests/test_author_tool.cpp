@@ -117,14 +117,97 @@ TEST(SourceCheck, ReportsEachProblemWhereItIs) {
     }
 }
 
+// Links a reader cannot follow, and menu keys that do something else than
+// the author wrote: warnings, since the viewer copes.
+TEST(SourceCheck, WarnsAboutLinksReadersCannotReach) {
+    const std::string below_the_picks(100, '\n');  // lines 1..100 are empty
+    std::string eight_entries;
+    for (char d = '1'; d <= '8'; ++d)
+        eight_entries += std::string(1, d) + "{link 1} ";
+    struct Case {
+        const char* name;
+        std::string source;
+        int line, column;
+        const char* message_part;
+    } const cases[] = {
+        {"a link that is no entry and no pick", with_header(below_the_picks + "see {link 1}\n"),
+         105, 5, "readers cannot follow this link"},
+        {"a cross reference among the first links", with_header("1{link 2} One\nSee {link 1}\n"), 6,
+         5, "becomes the menu pick Alt-2 (the first nine links of lines 1 to 99 are picks)"},
+        {"the link after eight entries", with_header(eight_entries + "back {link 1}\n"), 5, 86,
+         "becomes the menu pick Alt-9"},
+        {"a pick whose entry has another digit", with_header("2{link 1}\n"), 5, 2,
+         "Alt-1 (the first nine links of lines 1 to 99 are picks), but its menu entry is 2"},
+        {"two links side by side", with_header("See 1{link 3}{link 4} here\nb\nc\nd\n"), 5, 14,
+         "two links side by side: the viewer takes the first link's last digit ('3')"},
+        {"entry 10", with_header("10{link 1}\n"), 5, 1,
+         "menu entry 10: digit keys reach entries 1 to 9 only"},
+        {"entry 11", with_header("11{link 1}\n"), 5, 1,
+         "menu entry 11: digit keys reach entries 1 to 9 only, and the key 1 reads this one's "
+         "last digit"},
+        {"an entry behind one of the same digit",
+         with_header(below_the_picks + "1{link 1} a\n1{link 2} b\n"), 106, 2,
+         "no key reaches menu entry 1: on every page that shows it, an earlier entry 1"},
+        {"a typographic apostrophe", with_header("it\xe2\x80\x99s\n"), 5, 3,
+         "U+2019 has no code page 437 byte; write ''' (or build with --fix-typography)"},
+        {"a dash", with_header("a \xe2\x80\x94 b\n"), 5, 3, "write '-'"},
+        {"an ellipsis", with_header("and\xe2\x80\xa6\n"), 5, 4, "write '...'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = std::make_unique<DocumentImage>();
+        std::vector<SourceDiagnostic> diagnostics;
+        check_source(c.source, *image, diagnostics);
+        ASSERT_EQ(diagnostics.size(), 1u) << format_diagnostics("s", diagnostics);
+        const SourceDiagnostic& d = diagnostics[0];
+        EXPECT_EQ(d.line, c.line);
+        EXPECT_EQ(d.column, c.column);
+        EXPECT_NE(d.message.find(c.message_part), std::string::npos) << d.message;
+    }
+
+    // Reachable after all: the same entry once a link leads to its line, and
+    // the picks of a menu in order, with an entry below line 99.
+    const std::string reachable[] = {
+        with_header(below_the_picks + "1{link 1} a\n1{link 2} b\n2{link 102}\n"),
+        with_header(eight_entries + "9{link 1}\n" + below_the_picks + "{b}1{/b}{link 1}\n"),
+    };
+    for (const std::string& source : reachable) {
+        SCOPED_TRACE(source.substr(source.size() - 40));
+        auto image = std::make_unique<DocumentImage>();
+        std::vector<SourceDiagnostic> diagnostics;
+        EXPECT_TRUE(check_source(source, *image, diagnostics));
+        EXPECT_EQ(format_diagnostics("s", diagnostics), "");
+    }
+}
+
+TEST(SourceCheck, FixesTypographyWhenAsked) {
+    SourceOptions fix;
+    fix.fix_typography = true;
+    const std::string typographic =
+        "\xe2\x80\x9cIt\xe2\x80\x99s\xe2\x80\x9d \xe2\x80\x93 so\xe2\x80\xa6";
+    auto image = std::make_unique<DocumentImage>();
+    std::vector<SourceDiagnostic> diagnostics;
+    EXPECT_TRUE(check_source(with_header(typographic + "\n"), *image, diagnostics, fix));
+    EXPECT_EQ(format_diagnostics("s", diagnostics), "");
+    EXPECT_EQ(text_bytes_of(*image), "\"It's\" - so...\r");
+    // A character without a plain form stays an error.
+    EXPECT_FALSE(
+        check_source(with_header(typographic + "\xe2\x98\x83\n"), *image, diagnostics, fix));
+    ASSERT_EQ(diagnostics.size(), 1u) << format_diagnostics("s", diagnostics);
+    EXPECT_NE(diagnostics[0].message.find("U+2603 has no code page 437 byte"), std::string::npos);
+}
+
 TEST(SourceCheck, AcceptsWhatIsOnlyUnusual) {
     const std::string sources[] = {
-        // Style codes, link markers and their digits take no columns.
-        with_header("{b}" + std::string(80, 'x') + "{/b}{link 1}\n"),
+        // Style codes, link markers and their digits take no columns (the
+        // links are menu entries, as the first links of a document should be).
+        with_header("{b}" + std::string(79, 'x') + "{/b}1{link 1}\n"),
         // A style code ends the number: the digit after it is text.
-        with_header("a {link 1}{/b}5\n"),
+        with_header("a 1{link 1}{/b}5\n"),
         // A title that is asked for, and one whose letter lacks a line end.
-        with_header("pPrinted\nbody {link 1}\n", "title: yes\n"),
+        with_header("pPrinted\nbody 1{link 1}\n", "title: yes\n"),
+        // A header line of dashes with blanks behind it.
+        "status: 1\ntext: 2\nhighlight: 3\n--- \t\nx\n",
         with_header("fine", "title: no\n"),
         // A style code closed by another off code is closed for the viewer.
         with_header("{b}x{/u}\n"),
@@ -527,6 +610,17 @@ TEST(ImageFigures, ShowWhatTheViewerWillDo) {
     EXPECT_NE(text.find("links       3 (1 broken)\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  line 4, entry 3, Alt-3     -> line 999  BROKEN\n"), std::string::npos)
         << text;
+
+    // The viewer reads the last '1' of "11", which is not the entry meant.
+    auto eleven = std::make_unique<DocumentImage>();
+    make_image(
+        "1\x0f"
+        "2\r11\x0f"
+        "1\r",
+        1, 2, 3, *eleven);
+    const std::string listed = describe_figures(figures_of(*eleven));
+    EXPECT_NE(listed.find("  line 2, entry 11 (no key), Alt-2 -> line 1\n"), std::string::npos)
+        << listed;
 }
 
 #ifdef PELLIX_MANUAL_VIEWER

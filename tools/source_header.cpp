@@ -20,7 +20,10 @@ bool read_header(std::string_view source, BodyOptions& options, std::size_t& bod
         std::string_view l = source.substr(pos, end - pos);
         if (l.ends_with('\r')) l.remove_suffix(1);
         pos = end + 1;
-        if (l == "---") {
+        std::string_view bare = l;  // an editor may leave blanks behind it
+        while (bare.ends_with(' ') || bare.ends_with('\t'))
+            bare.remove_suffix(1);
+        if (bare == "---") {
             separator = true;
             break;
         }

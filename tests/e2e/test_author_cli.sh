@@ -62,6 +62,17 @@ check "in a compiler's words" \
 check "a warning alone passes" status_is 0 "$pellix" check "$work/warned.txt"
 check "and is shown" said "$work/warned.txt:5:1: warning: {b} is still on"
 check "--strict fails on it" status_is 1 "$pellix" check --strict "$work/warned.txt"
+printf '%s\nIt\342\200\231s \342\200\234so\342\200\235\n' "$header" >"$work/quotes.txt"
+check "typographic quotes" status_is 1 "$pellix" check "$work/quotes.txt"
+check "get a plain replacement" \
+    said "$work/quotes.txt:5:3: error: character U+2019 has no code page 437 byte; write '''"
+check "which --fix-typography makes" status_is 0 "$pellix" build --fix-typography \
+    "$work/quotes.txt" -o "$work/quoted" --engine "$build/pellix-engine"
+"$pellix" extract "$work/quoted" >"$work/quoted.txt"
+check "into plain quotes" grep -qxF "It's \"so\"" "$work/quoted.txt"
+printf '%s\n1{link 2} One\nSee {link 1}\n' "$header" >"$work/pick.txt"
+check "a link that becomes a pick" status_is 0 "$pellix" check "$work/pick.txt"
+check "is a warning" said "$work/pick.txt:6:5: warning: this link becomes the menu pick Alt-2"
 check "a missing source" status_is 1 "$pellix" check "$work/none.txt"
 check "is named" said "$work/none.txt: error: cannot open"
 
