@@ -49,7 +49,9 @@ constexpr const char* help_text =
 struct Command {
     std::string_view name;
     const char* usage;
-    bool output, engine, strict;  // the options it takes besides --help
+    // The options it takes besides --help; strict (with --fix-typography)
+    // marks the commands that read a source.
+    bool output, engine, strict;
 };
 
 constexpr Command commands[] = {
@@ -200,7 +202,9 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
     if (c.name == "build" && a.output == standard_stream)
         return usage_error("'build' writes a program file; -o - is for 'extract'", c.name);
     if (!checks && a.file == standard_stream)
-        return usage_error("'" + std::string(c.name) + "' reads a program file, not - ", c.name);
+        return usage_error(
+            "'" + std::string(c.name) + "' reads a program file; - (standard input) is for sources",
+            c.name);
     std::error_code ec;
     if (has_output && a.output != standard_stream && a.file != standard_stream &&
         std::filesystem::equivalent(a.file, a.output, ec))
