@@ -85,4 +85,16 @@ std::uint8_t menu_digit_of(TextView t, int marker, int first) {
     return q >= first && menu_entry_marker(t, q) == marker ? t.at(q) : 0;
 }
 
+std::string_view written_entry_number(TextView t, int marker, int first) {
+    int q = marker - 1;
+    while (q >= first && is_style_code(t.at(q)))
+        --q;
+    int begin = q + 1;
+    while (begin - 1 >= first && is_digit(t.at(begin - 1)))
+        --begin;
+    if (begin > q) return {};
+    return {reinterpret_cast<const char*>(t.bytes) + begin - 1,
+            static_cast<std::size_t>(q - begin + 1)};
+}
+
 }  // namespace pellix

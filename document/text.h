@@ -139,6 +139,10 @@ int menu_entry_marker(TextView t, int p);
 // The digit ('1'..'9') of the entry the marker at `marker` belongs to, or 0.
 // Nothing before first (the body's start) is looked at.
 std::uint8_t menu_digit_of(TextView t, int marker, int first);
+// The number written before the marker, over any style codes: the whole run
+// of digits, of which the viewer reads only the last ("11" and "10" give
+// entry 1 and no entry). Empty when no digit stands there.
+std::string_view written_entry_number(TextView t, int marker, int first);
 
 // --- the title line --------------------------------------------------------
 

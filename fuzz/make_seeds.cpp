@@ -1,13 +1,14 @@
 // Writes the fuzzers' first inputs into FOLDER/viewer, FOLDER/key-decoder,
-// FOLDER/colour-argument and FOLDER/screen-writer: the unit tests' documents
-// and key sequences, broken images, terminal sequences, colour arguments and
-// made-up screen edits.
+// FOLDER/colour-argument, FOLDER/screen-writer and FOLDER/source-round-trip:
+// the unit tests' documents and key sequences, broken images, terminal
+// sequences, colour arguments, made-up screen edits and document sources.
 //
 //   make-fuzz-seeds FOLDER
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -259,6 +260,26 @@ bool screen_writer_seeds(Writer& w) {
     return w.ok;
 }
 
+bool source_seeds(Writer& w) {
+    for (const char* path : {"images/manual.txt", "images/order-form.txt", "images/engine.txt",
+                             "examples/tour.txt", "tests/e2e/menu.txt"}) {
+        std::ifstream in(std::string(PELLIX_SOURCE_DIR) + "/" + path, std::ios::binary);
+        const Bytes source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.eof() && !in.good()) return false;
+        w.write(source);
+    }
+    const std::string header = "status: 1\ntext: 0x1F\nhighlight: 3\n";
+    const std::string small[] = {
+        header + "title: yes\n---\nfTitle{b}x{/b}\n1{link menu} go\n{label menu}{byte 255}\n",
+        header + "--- \t\n\xe2\x80\x9cq\xe2\x80\x9d \xe2\x80\x94 \xe2\x80\xa6 {{x}\n",
+        header + "---\r\nSee 1{link 3}{link 4}\r\n11{link 1}\t{u}\n{/u}{byte 0x0d}\n",
+        "; comment\n" + header + "---\n" + std::string(90, 'x') + "\n{link 0}{unknown}\n",
+    };
+    for (const std::string& source : small)
+        w.write(source);
+    return w.ok;
+}
+
 }  // namespace
 }  // namespace pellix::fuzz
 
@@ -270,12 +291,14 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     Writer viewer{folder + "/viewer"}, decoder{folder + "/key-decoder"},
-        colour{folder + "/colour-argument"}, writer{folder + "/screen-writer"};
-    for (const Writer* w : {&viewer, &decoder, &colour, &writer}) {
+        colour{folder + "/colour-argument"}, writer{folder + "/screen-writer"},
+        source{folder + "/source-round-trip"};
+    for (const Writer* w : {&viewer, &decoder, &colour, &writer, &source}) {
         mkdir(folder.c_str(), 0755);
         mkdir(w->folder.c_str(), 0755);
     }
     const bool ok = viewer_seeds(viewer) && key_decoder_seeds(decoder) &&
-                    colour_argument_seeds(colour) && screen_writer_seeds(writer);
+                    colour_argument_seeds(colour) && screen_writer_seeds(writer) &&
+                    source_seeds(source);
     return ok ? 0 : 1;
 }

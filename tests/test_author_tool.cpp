@@ -1,7 +1,9 @@
 // The author's tool: what check reports and where, labels, extraction back to
 // a source, finding and replacing the image of a program, safe writing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -115,14 +117,97 @@ TEST(SourceCheck, ReportsEachProblemWhereItIs) {
     }
 }
 
+// Links a reader cannot follow, and menu keys that do something else than
+// the author wrote: warnings, since the viewer copes.
+TEST(SourceCheck, WarnsAboutLinksReadersCannotReach) {
+    const std::string below_the_picks(100, '\n');  // lines 1..100 are empty
+    std::string eight_entries;
+    for (char d = '1'; d <= '8'; ++d)
+        eight_entries += std::string(1, d) + "{link 1} ";
+    struct Case {
+        const char* name;
+        std::string source;
+        int line, column;
+        const char* message_part;
+    } const cases[] = {
+        {"a link that is no entry and no pick", with_header(below_the_picks + "see {link 1}\n"),
+         105, 5, "readers cannot follow this link"},
+        {"a cross reference among the first links", with_header("1{link 2} One\nSee {link 1}\n"), 6,
+         5, "becomes the menu pick Alt-2 (the first nine links of lines 1 to 99 are picks)"},
+        {"the link after eight entries", with_header(eight_entries + "back {link 1}\n"), 5, 86,
+         "becomes the menu pick Alt-9"},
+        {"a pick whose entry has another digit", with_header("2{link 1}\n"), 5, 2,
+         "Alt-1 (the first nine links of lines 1 to 99 are picks), but its menu entry is 2"},
+        {"two links side by side", with_header("See 1{link 3}{link 4} here\nb\nc\nd\n"), 5, 14,
+         "two links side by side: the viewer takes the first link's last digit ('3')"},
+        {"entry 10", with_header("10{link 1}\n"), 5, 1,
+         "menu entry 10: digit keys reach entries 1 to 9 only"},
+        {"entry 11", with_header("11{link 1}\n"), 5, 1,
+         "menu entry 11: digit keys reach entries 1 to 9 only, and the key 1 reads this one's "
+         "last digit"},
+        {"an entry behind one of the same digit",
+         with_header(below_the_picks + "1{link 1} a\n1{link 2} b\n"), 106, 2,
+         "no key reaches menu entry 1: on every page that shows it, an earlier entry 1"},
+        {"a typographic apostrophe", with_header("it\xe2\x80\x99s\n"), 5, 3,
+         "U+2019 has no code page 437 byte; write ''' (or build with --fix-typography)"},
+        {"a dash", with_header("a \xe2\x80\x94 b\n"), 5, 3, "write '-'"},
+        {"an ellipsis", with_header("and\xe2\x80\xa6\n"), 5, 4, "write '...'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = std::make_unique<DocumentImage>();
+        std::vector<SourceDiagnostic> diagnostics;
+        check_source(c.source, *image, diagnostics);
+        ASSERT_EQ(diagnostics.size(), 1u) << format_diagnostics("s", diagnostics);
+        const SourceDiagnostic& d = diagnostics[0];
+        EXPECT_EQ(d.line, c.line);
+        EXPECT_EQ(d.column, c.column);
+        EXPECT_NE(d.message.find(c.message_part), std::string::npos) << d.message;
+    }
+
+    // Reachable after all: the same entry once a link leads to its line, and
+    // the picks of a menu in order, with an entry below line 99.
+    const std::string reachable[] = {
+        with_header(below_the_picks + "1{link 1} a\n1{link 2} b\n2{link 102}\n"),
+        with_header(eight_entries + "9{link 1}\n" + below_the_picks + "{b}1{/b}{link 1}\n"),
+    };
+    for (const std::string& source : reachable) {
+        SCOPED_TRACE(source.substr(source.size() - 40));
+        auto image = std::make_unique<DocumentImage>();
+        std::vector<SourceDiagnostic> diagnostics;
+        EXPECT_TRUE(check_source(source, *image, diagnostics));
+        EXPECT_EQ(format_diagnostics("s", diagnostics), "");
+    }
+}
+
+TEST(SourceCheck, FixesTypographyWhenAsked) {
+    SourceOptions fix;
+    fix.fix_typography = true;
+    const std::string typographic =
+        "\xe2\x80\x9cIt\xe2\x80\x99s\xe2\x80\x9d \xe2\x80\x93 so\xe2\x80\xa6";
+    auto image = std::make_unique<DocumentImage>();
+    std::vector<SourceDiagnostic> diagnostics;
+    EXPECT_TRUE(check_source(with_header(typographic + "\n"), *image, diagnostics, fix));
+    EXPECT_EQ(format_diagnostics("s", diagnostics), "");
+    EXPECT_EQ(text_bytes_of(*image), "\"It's\" - so...\r");
+    // A character without a plain form stays an error.
+    EXPECT_FALSE(
+        check_source(with_header(typographic + "\xe2\x98\x83\n"), *image, diagnostics, fix));
+    ASSERT_EQ(diagnostics.size(), 1u) << format_diagnostics("s", diagnostics);
+    EXPECT_NE(diagnostics[0].message.find("U+2603 has no code page 437 byte"), std::string::npos);
+}
+
 TEST(SourceCheck, AcceptsWhatIsOnlyUnusual) {
     const std::string sources[] = {
-        // Style codes, link markers and their digits take no columns.
-        with_header("{b}" + std::string(80, 'x') + "{/b}{link 1}\n"),
+        // Style codes, link markers and their digits take no columns (the
+        // links are menu entries, as the first links of a document should be).
+        with_header("{b}" + std::string(79, 'x') + "{/b}1{link 1}\n"),
         // A style code ends the number: the digit after it is text.
-        with_header("a {link 1}{/b}5\n"),
+        with_header("a 1{link 1}{/b}5\n"),
         // A title that is asked for, and one whose letter lacks a line end.
-        with_header("pPrinted\nbody {link 1}\n", "title: yes\n"),
+        with_header("pPrinted\nbody 1{link 1}\n", "title: yes\n"),
+        // A header line of dashes with blanks behind it.
+        "status: 1\ntext: 2\nhighlight: 3\n--- \t\nx\n",
         with_header("fine", "title: no\n"),
         // A style code closed by another off code is closed for the viewer.
         with_header("{b}x{/u}\n"),
@@ -360,6 +445,137 @@ TEST(ProgramFile, WritesWholeFilesOrNone) {
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
 
+// A file that is not a source (here a megabyte of snowmen) gives a bounded
+// list, whatever the number of problems in it.
+TEST(SourceCheck, KeepsABoundedListOfProblems) {
+    std::string text;
+    while (text.size() < (std::size_t{1} << 20) - 100)
+        text += "\xe2\x98\x83\xe2\x98\x83\xe2\x98\x83\n";
+    auto image = std::make_unique<DocumentImage>();
+    std::vector<SourceDiagnostic> diagnostics;
+    EXPECT_FALSE(check_source(with_header(text), *image, diagnostics));
+    ASSERT_EQ(diagnostics.size(), diagnostic_limit + 1);
+    // Each snowman, then the text's line ends: too many bytes, too many line ends.
+    const std::size_t errors = text.size() / 10 * 3 + 2;
+    EXPECT_EQ(diagnostics.back().more, errors - diagnostic_limit);
+    EXPECT_EQ(error_count(diagnostics), errors);
+    const std::string shown = format_diagnostics("s", diagnostics);
+    EXPECT_NE(shown.find("s:5:1: error: character U+2603"), std::string::npos);
+    const std::string last = "s: note: ... and " + std::to_string(errors - diagnostic_limit) +
+                             " more (" + std::to_string(errors - diagnostic_limit) +
+                             " errors), not listed\n";
+    EXPECT_TRUE(shown.ends_with(last)) << shown.substr(shown.size() - 200);
+
+    // Warnings alone past the limit keep the list free of errors.
+    std::vector<SourceDiagnostic> warnings;
+    for (std::size_t i = 0; i < diagnostic_limit + 5; ++i)
+        add_diagnostic(warnings, diagnostic_at(1, 1, "w", Severity::warning));
+    EXPECT_FALSE(has_errors(warnings));
+    add_diagnostic(warnings, diagnostic_at(1, 1, "e"));
+    EXPECT_TRUE(has_errors(warnings));
+}
+
+TEST(ProgramFile, ReadsOnlyRegularFilesWithinTheLimit) {
+    TempFolder folder;
+    const std::string fifo = (folder.path / "fifo").string();
+    const std::string big = (folder.path / "big.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string error;
+    ASSERT_TRUE(write_file_atomically(big, std::string(source_size_limit + 1, 'x'), false, error));
+    struct Case {
+        std::string path;
+        std::size_t limit;
+        const char* message_part;
+    } const cases[] = {
+        {fifo, source_size_limit, "is a FIFO"},  // and never waits for a writer
+        {big, source_size_limit, "is 1048577 bytes; at most 1 MiB are read"},
+        {folder.path.string(), source_size_limit, "folder"},
+        {(folder.path / "none").string(), source_size_limit, "cannot open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string bytes;
+        EXPECT_FALSE(read_file(c.path, bytes, error, c.limit));
+        EXPECT_NE(error.find(c.message_part), std::string::npos) << error;
+    }
+    std::string bytes;
+    EXPECT_TRUE(read_file(big, bytes, error, source_size_limit + 1)) << error;
+
+    // Standard input is read to its end, within the same limit.
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::write(p[1], "abc", 3), 3);
+    ::close(p[1]);
+    EXPECT_FALSE(read_to_end(p[0], bytes, error, 2));
+    EXPECT_NE(error.find("more than 2 bytes"), std::string::npos) << error;
+    ::close(p[0]);
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::write(p[1], "abc", 3), 3);
+    ::close(p[1]);
+    EXPECT_TRUE(read_to_end(p[0], bytes, error, 3)) << error;
+    EXPECT_EQ(bytes, "abc");
+    ::close(p[0]);
+}
+
+TEST(ProgramFile, WritesOutputsAsCompilersDo) {
+    TempFolder folder;
+    std::string error;
+    const auto at = [&](const char* name) { return (folder.path / name).string(); };
+    auto kind = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+    };
+
+    // A link is followed, relative to its own folder; the link stays.
+    std::filesystem::create_directory(folder.path / "real");
+    ASSERT_TRUE(write_file_atomically(at("real/viewer"), "old", false, error));
+    std::filesystem::create_symlink("real/viewer", folder.path / "link");
+    std::filesystem::create_symlink("link", folder.path / "link-to-link");
+    ASSERT_TRUE(write_output_file(at("link-to-link"), "new", true, error)) << error;
+    EXPECT_EQ(kind(at("link")), S_IFLNK);
+    EXPECT_EQ(kind(at("link-to-link")), S_IFLNK);
+    EXPECT_EQ(file_text(at("real/viewer")), "new");
+    // A link to a name not yet taken makes that file.
+    std::filesystem::create_symlink("real/later", folder.path / "dangling");
+    ASSERT_TRUE(write_output_file(at("dangling"), "made", false, error)) << error;
+    EXPECT_EQ(file_text(at("real/later")), "made");
+    EXPECT_EQ(kind(at("dangling")), S_IFLNK);
+    std::filesystem::create_symlink("loop", folder.path / "loop");
+    EXPECT_FALSE(write_output_file(at("loop"), "x", false, error));
+    EXPECT_NE(error.find("symbolic links"), std::string::npos) << error;
+
+    // A FIFO is written in place when read, refused at once when not.
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(write_output_file(at("fifo"), "x", false, error));
+    EXPECT_NE(error.find("nothing reads from it"), std::string::npos) << error;
+    const int reader = ::open(at("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(write_output_file(at("fifo"), "through", true, error)) << error;
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_STREQ(got, "through");
+    ::close(reader);
+    EXPECT_EQ(kind(at("fifo")), S_IFIFO);
+
+    // A character device (made only where that is allowed) keeps its node.
+    if (::mknod(at("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        ASSERT_TRUE(write_output_file(at("null"), "gone", true, error)) << error;
+        EXPECT_EQ(kind(at("null")), S_IFCHR);
+    }
+    const std::vector<std::string> names = folder.names();
+    for (const std::string& name : names)
+        EXPECT_FALSE(name.starts_with('.')) << name;  // no temporary file left
+}
+
+TEST(ProgramFile, LooksForTheEngineBesideThenInLibexec) {
+    EXPECT_EQ(
+        engine_places("/usr/bin/pellix"),
+        (std::vector<std::string>{"/usr/bin/pellix-engine", "/usr/libexec/pellix/pellix-engine"}));
+    EXPECT_EQ(engine_places("/home/a/build/pellix"),
+              (std::vector<std::string>{"/home/a/build/pellix-engine",
+                                        "/home/a/libexec/pellix/pellix-engine"}));
+}
+
 TEST(ImageFigures, ShowWhatTheViewerWillDo) {
     const auto image = compile_file(std::string(PELLIX_SOURCE_DIR) + "/examples/tour.txt");
     const ImageFigures f = figures_of(*image);
@@ -394,6 +610,17 @@ TEST(ImageFigures, ShowWhatTheViewerWillDo) {
     EXPECT_NE(text.find("links       3 (1 broken)\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  line 4, entry 3, Alt-3     -> line 999  BROKEN\n"), std::string::npos)
         << text;
+
+    // The viewer reads the last '1' of "11", which is not the entry meant.
+    auto eleven = std::make_unique<DocumentImage>();
+    make_image(
+        "1\x0f"
+        "2\r11\x0f"
+        "1\r",
+        1, 2, 3, *eleven);
+    const std::string listed = describe_figures(figures_of(*eleven));
+    EXPECT_NE(listed.find("  line 2, entry 11 (no key), Alt-2 -> line 1\n"), std::string::npos)
+        << listed;
 }
 
 #ifdef PELLIX_MANUAL_VIEWER

@@ -21,7 +21,19 @@ struct SourceDiagnostic {
     int note_line = 0;
     int note_column = 0;
     std::string note;
+    // Only on the entry that closes a full list: how many more were found
+    // and not kept, and how many of those are errors.
+    std::size_t more = 0;
+    std::size_t more_errors = 0;
 };
+
+// A list keeps this many diagnostics (a document of 10,000 bytes rarely has
+// more) and counts the rest in one more entry, so that a wrong file given as
+// a source cannot fill the memory with messages.
+inline constexpr std::size_t diagnostic_limit = 1000;
+
+// Appends d, or counts it when the list is full.
+void add_diagnostic(std::vector<SourceDiagnostic>& list, SourceDiagnostic d);
 
 SourceDiagnostic diagnostic_at(int line, int column, std::string message,
                                Severity severity = Severity::error);
@@ -29,7 +41,8 @@ SourceDiagnostic diagnostic_at(int line, int column, std::string message,
 std::size_t error_count(const std::vector<SourceDiagnostic>& diagnostics);
 bool has_errors(const std::vector<SourceDiagnostic>& diagnostics);
 
-// "file:line:column: error: message" lines in source order, each followed by its note.
+// "file:line:column: error: message" lines in source order, each followed by
+// its note; then, for a full list, how many more were found.
 std::string format_diagnostics(std::string_view file,
                                const std::vector<SourceDiagnostic>& diagnostics);
 

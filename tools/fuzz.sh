@@ -1,14 +1,14 @@
 #!/bin/sh
 # Builds the fuzz targets with clang in build-fuzz/ and runs each one for
 # SECONDS (default 20): tools/fuzz.sh [SECONDS [FUZZER...]], fuzzers among
-# viewer, key-decoder, colour-argument and screen-writer. What they learn stays in
+# viewer, key-decoder, colour-argument, screen-writer and source-round-trip. What they learn stays in
 # build-fuzz/corpus/; an input that shows a fault is kept in build-fuzz/crashes/
 # and the script fails. See docs/fuzzing.md.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 [ $# -gt 0 ] && shift
-fuzzers=${*:-viewer key-decoder colour-argument screen-writer}
+fuzzers=${*:-viewer key-decoder colour-argument screen-writer source-round-trip}
 tools/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPELLIX_FUZZ=ON -DPELLIX_WERROR=ON -DPELLIX_TESTS=OFF -DPELLIX_PROGRAMS=OFF >/dev/null
@@ -19,7 +19,8 @@ rm -rf "$out/seeds"
 mkdir -p "$out/crashes"
 for f in $fuzzers; do
     max_len=4096
-    [ "$f" = viewer ] && max_len=12288  # a whole image and keys
+    [ "$f" = viewer ] && max_len=12288             # a whole image and keys
+    [ "$f" = source-round-trip ] && max_len=16384  # the tour's source and more
     mkdir -p "$out/corpus/$f"
     echo "fuzzing $f for ${seconds}s"
     if ! "$out/fuzz/$f-fuzzer" -max_total_time="$seconds" -timeout=10 -max_len="$max_len" \

@@ -38,6 +38,9 @@ ImageFigures figures_of(const DocumentImage& image) {
         link.target = link_digits(text, p);
         link.valid = link_target(text, p, index->last_line) != 0;
         link.menu_key = static_cast<char>(menu_digit_of(text, p, title.body_start));
+        // "11": the viewer reads the last '1', but no key gives the entry its author meant.
+        const std::string_view number = written_entry_number(text, p, title.body_start);
+        if (number.size() > 1) link.number = number;
         for (int k = 1; k <= index->pick_count; ++k) {
             if (index->menu_picks.entries[k] == p) link.pick = k;
         }
@@ -71,7 +74,10 @@ std::string describe_figures(const ImageFigures& f) {
                      (broken ? " (" + std::to_string(broken) + " broken)" : std::string()));
     for (const LinkFigure& l : f.links) {
         std::string where = "  line " + std::to_string(l.line);
-        if (l.menu_key) where += ", entry " + std::string(1, l.menu_key);
+        if (!l.number.empty())
+            where += ", entry " + l.number + " (no key)";
+        else if (l.menu_key)
+            where += ", entry " + std::string(1, l.menu_key);
         if (l.pick) where += ", Alt-" + std::to_string(l.pick);
         std::snprintf(buffer, sizeof buffer, "%-28s -> %s%s\n", where.c_str(),
                       l.target.empty() ? "(no number)" : ("line " + l.target).c_str(),

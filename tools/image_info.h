@@ -12,6 +12,7 @@ namespace pellix {
 struct LinkFigure {
     int line = 0;        // the body line the link stands on (0: the title line)
     char menu_key = 0;   // '1'..'9' for a numbered menu entry, else 0
+    std::string number;  // the entry's number when written with more digits than a key has
     int pick = 0;        // 1..9 when Alt-n follows it, else 0
     std::string target;  // the digits as written
     bool valid = false;  // leads to a line that exists

@@ -20,7 +20,10 @@ bool compile_body(std::string_view text, const BodyOptions& options, DocumentIma
         make_image({}, options.status, options.text_colour, options.highlight, image);
         return false;
     }
-    Reader r{text, 0, options.first_line, 1, diagnostics, out, 0, {}};
+    Reader r{text, 0, options.first_line, 1, diagnostics, out, 0, {}, options.fix_typography};
+    // A byte of text takes at least a byte of source: reserved once, no growth slack.
+    out.text.reserve(text.size());
+    out.origin.reserve(text.size());
     read_text(r);
     const bool title = check_title(r, options.title, options.warn_unasked_title);
     resolve_labels(r, title);
@@ -57,7 +60,8 @@ bool compile_text(std::string_view text, std::uint8_t status, std::uint8_t text_
 }
 
 bool compile_source(std::string_view source, DocumentImage& image,
-                    std::vector<SourceDiagnostic>& diagnostics, CompiledText* compiled) {
+                    std::vector<SourceDiagnostic>& diagnostics, CompiledText* compiled,
+                    const SourceOptions& source_options) {
     // Some editors begin a UTF-8 file with a byte order mark.
     if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
     const std::size_t errors_before = error_count(diagnostics);
@@ -65,6 +69,7 @@ bool compile_source(std::string_view source, DocumentImage& image,
     source_reader::BodyOptions options;
     std::size_t body_begin = 0;
     if (!source_reader::read_header(source, options, body_begin, diagnostics)) return false;
+    options.fix_typography = source_options.fix_typography;
     const bool body_ok = source_reader::compile_body(source.substr(body_begin), options, image,
                                                      diagnostics, compiled);
     return body_ok && error_count(diagnostics) == errors_before;

@@ -34,10 +34,22 @@ struct CompiledText {
     SourcePosition end;                  // just past the last character of the source
 };
 
+// What the author asks of the reader beyond the source itself.
+struct SourceOptions {
+    // Typographic quotes, dashes and ellipses (which have no code page 437
+    // byte) are written as their plain forms instead of being errors.
+    bool fix_typography = false;
+};
+
+// The plain form of a typographic character that code page 437 lacks
+// (U+2019 gives "'", U+2026 "..."), or an empty view when it has none.
+std::string_view plain_typography(char32_t u);
+
 // True when the source gives a well-formed image (warnings allowed); image is
 // filled either way as far as the source allowed.
 bool compile_source(std::string_view source, DocumentImage& image,
-                    std::vector<SourceDiagnostic>& diagnostics, CompiledText* compiled = nullptr);
+                    std::vector<SourceDiagnostic>& diagnostics, CompiledText* compiled = nullptr,
+                    const SourceOptions& options = {});
 
 // The text alone (no header): used by tests for small fixture documents.
 bool compile_text(std::string_view text, std::uint8_t status, std::uint8_t text_colour,

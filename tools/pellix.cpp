@@ -1,9 +1,13 @@
 // pellix: makes standalone viewer programs from document sources, and looks
 // into the ones that exist. No compiler is involved: a viewer program (the
 // engine) is copied with its document image replaced in place.
+#include <getopt.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,39 +22,95 @@
 namespace {
 
 constexpr int exit_ok = 0, exit_problems = 1, exit_usage = 2;
+constexpr int go_on = -1;  // parse_arguments: run the command
 
 constexpr const char* help_text =
-    "usage: pellix COMMAND ARGUMENTS\n"
+    "usage: pellix COMMAND [OPTION]... FILE\n"
     "\n"
     "Makes standalone viewer programs from document sources, without a compiler.\n"
     "\n"
-    "  pellix build SOURCE -o PROGRAM [--engine FILE] [--strict]\n"
+    "  pellix build SOURCE -o PROGRAM [--engine FILE] [--strict] [--fix-typography]\n"
     "        check SOURCE, then write PROGRAM: a copy of the engine carrying the document\n"
-    "  pellix check SOURCE [--strict]\n"
+    "  pellix check SOURCE [--strict] [--fix-typography]\n"
     "        report every problem of SOURCE with its line and column\n"
     "  pellix extract PROGRAM [-o SOURCE]\n"
     "        write the document of a viewer program back out as a source\n"
     "  pellix info PROGRAM\n"
     "        show the figures of a viewer program's document\n"
     "\n"
-    "  -o FILE        the file to write (extract writes to standard output without it)\n"
-    "  --engine FILE  the viewer program to copy; by default pellix-engine beside pellix\n"
-    "  --strict       warnings count as errors\n"
+    "A SOURCE of - is standard input; extract writes to standard output without -o\n"
+    "or with -o -. 'pellix COMMAND --help' shows the options of one command.\n"
+    "\n"
     "  -h, --help     show this help\n"
     "  --version      show the version\n"
     "\n"
     "Exit status: 0 done, 1 problems found, 2 wrong usage.\n";
 
-struct Arguments {
-    std::string command;
-    std::vector<std::string> files;
-    std::string output;
-    std::string engine;
-    bool strict = false;
+struct Command {
+    std::string_view name;
+    const char* usage;
+    // The options it takes besides --help; strict (with --fix-typography)
+    // marks the commands that read a source.
+    bool output, engine, strict;
 };
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "pellix: error: %s\nTry 'pellix --help'.\n", message.c_str());
+constexpr Command commands[] = {
+    {"build",
+     "usage: pellix build SOURCE -o PROGRAM [--engine FILE] [--strict] [--fix-typography]\n"
+     "\n"
+     "Checks SOURCE (- for standard input) and, if it has no errors, writes PROGRAM:\n"
+     "a copy of the engine carrying the document, executable.\n"
+     "\n"
+     "  -o, --output FILE  the program to write; a symbolic link is followed, a device\n"
+     "                     or a FIFO written in place\n"
+     "  --engine FILE      the viewer program to copy; by default pellix-engine beside\n"
+     "                     pellix, or in ../libexec/pellix/ from pellix's folder\n"
+     "  --strict           warnings count as errors\n"
+     "  --fix-typography   write typographic quotes, dashes and ellipses as ' \" - ...\n"
+     "  -h, --help         show this help\n",
+     true, true, true},
+    {"check",
+     "usage: pellix check SOURCE [--strict] [--fix-typography]\n"
+     "\n"
+     "Reports every problem of SOURCE (- for standard input) with its line and column;\n"
+     "writes nothing.\n"
+     "\n"
+     "  --strict           warnings count as errors\n"
+     "  --fix-typography   check the source as 'build --fix-typography' reads it\n"
+     "  -h, --help         show this help\n",
+     false, false, true},
+    {"extract",
+     "usage: pellix extract PROGRAM [-o SOURCE]\n"
+     "\n"
+     "Writes the document of a viewer program back out as a source.\n"
+     "\n"
+     "  -o, --output FILE  the source to write; - or none for standard output\n"
+     "  -h, --help         show this help\n",
+     true, false, false},
+    {"info",
+     "usage: pellix info PROGRAM\n"
+     "\n"
+     "Shows where the image lies in a viewer program, its length, lines, title and\n"
+     "print permission, colours, menu picks, and every link.\n"
+     "\n"
+     "  -h, --help         show this help\n",
+     false, false, false},
+};
+
+struct Arguments {
+    const Command* command = nullptr;
+    std::string file;    // - for standard input
+    std::string output;  // - for standard output
+    std::string engine;
+    bool strict = false;
+    bool fix_typography = false;
+};
+
+constexpr std::string_view standard_stream = "-";
+
+int usage_error(const std::string& message, std::string_view command = {}) {
+    std::fprintf(stderr, "pellix: error: %s\nTry 'pellix %s%s--help'.\n", message.c_str(),
+                 std::string(command).c_str(), command.empty() ? "" : " ");
     return exit_usage;
 }
 
@@ -59,72 +119,117 @@ int file_error(const std::string& path, const std::string& message) {
     return exit_problems;
 }
 
-// Parses argv into a; returns -1 when the command should run, else an exit status.
-int parse_arguments(int argc, char** argv, Arguments& a) {
+const Command* command_named(std::string_view name) {
+    for (const Command& c : commands) {
+        if (c.name == name) return &c;
+    }
+    return nullptr;
+}
+
+// Parses argv into a, writing any help to out; go_on when the command should
+// run, else an exit status.
+int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
     if (argc < 2) return usage_error("no command given");
     const std::string_view first = argv[1];
     if (first == "-h" || first == "--help" || first == "help") {
-        std::fputs(help_text, stdout);
+        out = help_text;
         return exit_ok;
     }
     if (first == "--version") {
-        std::printf("pellix %s\n", PELLIX_VERSION);
+        out = std::string("pellix ") + PELLIX_VERSION + "\n";
         return exit_ok;
     }
-    a.command = first;
-    if (a.command != "build" && a.command != "check" && a.command != "extract" &&
-        a.command != "info") {
-        return usage_error("unknown command '" + a.command + "'");
+    a.command = command_named(first);
+    if (!a.command) {
+        return first.starts_with('-') ? usage_error("unknown option '" + std::string(first) + "'")
+                                      : usage_error("unknown command '" + std::string(first) + "'");
     }
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(help_text, stdout);
-            return exit_ok;
-        } else if (arg == "-o") {
-            if (!value(a.output)) return usage_error("-o needs a file name");
-        } else if (arg == "--engine") {
-            if (!value(a.engine)) return usage_error("--engine needs a file name");
-        } else if (arg.starts_with("--engine=")) {
-            a.engine = arg.substr(9);
-        } else if (arg == "--strict") {
-            a.strict = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usage_error("unknown option '" + std::string(arg) + "'");
-        } else {
-            a.files.emplace_back(arg);
+    const Command& c = *a.command;
+    enum { engine = 256, strict, fix_typography };
+    static const option options[] = {
+        {"output", required_argument, nullptr, 'o'},
+        {"engine", required_argument, nullptr, engine},
+        {"strict", no_argument, nullptr, strict},
+        {"fix-typography", no_argument, nullptr, fix_typography},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    // The command's own arguments; getopt skips their first, the command name.
+    const int count = argc - 1;
+    char** const args = argv + 1;
+    opterr = 0;
+    optind = 0;  // start afresh
+    bool has_output = false;
+    for (;;) {
+        const int o = getopt_long(count, args, ":o:h", options, nullptr);
+        if (o == -1) break;
+        const std::string given = args[optind - 1];
+        switch (o) {
+            case 'h': out = c.usage; return exit_ok;
+            case 'o':
+                a.output = optarg;
+                has_output = true;
+                break;
+            case engine: a.engine = optarg; break;
+            case strict: a.strict = true; break;
+            case fix_typography: a.fix_typography = true; break;
+            case ':': return usage_error("'" + given + "' needs a file name", c.name);
+            default:
+                return usage_error("unknown option '" +
+                                       (optopt ? "-" + std::string(1, char(optopt)) : given) + "'",
+                                   c.name);
+        }
+        const bool allowed = o == 'o' ? c.output : o == engine ? c.engine : c.strict;
+        if (!allowed) {
+            const char* option = o == 'o'      ? "-o/--output"
+                                 : o == engine ? "--engine"
+                                 : o == strict ? "--strict"
+                                               : "--fix-typography";
+            return usage_error(
+                std::string("'") + option + "' is not an option of '" + std::string(c.name) + "'",
+                c.name);
         }
     }
-    const bool builds = a.command == "build", checks = builds || a.command == "check";
-    if (a.files.size() != 1) {
-        return usage_error(std::string("'") + a.command + "' takes one " +
-                           (checks ? "source" : "program") + " file");
+    const bool checks = c.strict;
+    if (count - optind != 1) {
+        return usage_error(
+            "'" + std::string(c.name) + "' takes one " + (checks ? "source" : "program") + " file",
+            c.name);
     }
-    if (builds && a.output.empty()) return usage_error("'build' needs -o PROGRAM");
-    if (!builds && !a.engine.empty()) return usage_error("--engine is for 'build' only");
-    if (!checks && a.strict) return usage_error("--strict is for 'build' and 'check' only");
-    if ((a.command == "check" || a.command == "info") && !a.output.empty())
-        return usage_error("'" + a.command + "' writes nothing; -o is not for it");
+    a.file = args[optind];
+    if (c.name == "build" && !has_output) return usage_error("'build' needs -o PROGRAM", c.name);
+    if (has_output && a.output.empty()) return usage_error("-o needs a file name", c.name);
+    if (c.name == "build" && a.output == standard_stream)
+        return usage_error("'build' writes a program file; -o - is for 'extract'", c.name);
+    if (!checks && a.file == standard_stream)
+        return usage_error(
+            "'" + std::string(c.name) + "' reads a program file; - (standard input) is for sources",
+            c.name);
     std::error_code ec;
-    if (!a.output.empty() && std::filesystem::equivalent(a.files[0], a.output, ec))
-        return usage_error("-o names the input file '" + a.files[0] + "' itself");
-    return -1;
+    if (has_output && a.output != standard_stream && a.file != standard_stream &&
+        std::filesystem::equivalent(a.file, a.output, ec))
+        return usage_error("-o names the input file '" + a.file + "' itself", c.name);
+    return go_on;
 }
 
-// pellix-engine in the folder of this program.
-std::string default_engine(std::string& error) {
+// The engine used without --engine: the first of engine_places that exists.
+bool find_default_engine(std::string& engine, std::string& error) {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
         error = "cannot find the folder of pellix (" + ec.message() + "); name one with --engine";
-        return {};
+        return false;
     }
-    return (self.parent_path() / "pellix-engine").string();
+    const std::vector<std::string> places = pellix::engine_places(self.string());
+    for (const std::string& place : places) {
+        if (std::filesystem::exists(place, ec)) {
+            engine = place;
+            return true;
+        }
+    }
+    error = "no engine: neither " + places[0] + " nor " + places[1] +
+            " exists; name a viewer program with --engine";
+    return false;
 }
 
 // Prints the diagnostics; true when they allow going on.
@@ -155,31 +260,30 @@ bool load_program(const std::string& path, Program& program) {
 
 int write_output(const std::string& path, std::string_view bytes, bool executable) {
     std::string error;
-    if (!pellix::write_file_atomically(path, bytes, executable, error))
-        return file_error(path, error);
+    if (!pellix::write_output_file(path, bytes, executable, error)) return file_error(path, error);
     return exit_ok;
 }
 
 int check_command(const Arguments& a, pellix::DocumentImage& image) {
-    const std::string& source_path = a.files[0];
+    const bool from_stdin = a.file == standard_stream;
+    const std::string name = from_stdin ? "<stdin>" : a.file;
     std::string source, error;
-    if (!pellix::read_file(source_path, source, error)) return file_error(source_path, error);
+    const bool read =
+        from_stdin ? pellix::read_to_end(STDIN_FILENO, source, error, pellix::source_size_limit)
+                   : pellix::read_file(a.file, source, error, pellix::source_size_limit);
+    if (!read) return file_error(name, error);
     std::vector<pellix::SourceDiagnostic> diagnostics;
-    pellix::check_source(source, image, diagnostics);
-    return report(source_path, diagnostics, a.strict) ? exit_ok : exit_problems;
+    pellix::SourceOptions options;
+    options.fix_typography = a.fix_typography;
+    pellix::check_source(source, image, diagnostics, options);
+    return report(name, diagnostics, a.strict) ? exit_ok : exit_problems;
 }
 
 int build_command(const Arguments& a) {
     auto image = std::make_unique<pellix::DocumentImage>();
     if (const int status = check_command(a, *image); status != exit_ok) return status;
-    std::string error;
-    const std::string engine = a.engine.empty() ? default_engine(error) : a.engine;
-    std::error_code ec;
-    if (a.engine.empty() && (engine.empty() || !std::filesystem::exists(engine, ec))) {
-        if (error.empty())
-            error = "no engine beside pellix (" + engine +
-                    "); name a viewer "
-                    "program with --engine";
+    std::string engine = a.engine, error;
+    if (engine.empty() && !find_default_engine(engine, error)) {
         std::fprintf(stderr, "pellix: error: %s\n", error.c_str());
         return exit_problems;
     }
@@ -189,37 +293,59 @@ int build_command(const Arguments& a) {
     return write_output(a.output, program.bytes, true);
 }
 
-int extract_command(const Arguments& a) {
+int extract_command(const Arguments& a, std::string& out) {
     Program program;
-    if (!load_program(a.files[0], program)) return exit_problems;
-    const std::string name = std::filesystem::path(a.files[0]).filename().string();
-    const std::string source = pellix::extract_source(
+    if (!load_program(a.file, program)) return exit_problems;
+    const std::string name = std::filesystem::path(a.file).filename().string();
+    std::string source = pellix::extract_source(
         pellix::image_at(program.bytes, program.image_offset), "Extracted from " + name);
-    if (a.output.empty()) {
-        std::fwrite(source.data(), 1, source.size(), stdout);
-        return std::fflush(stdout) == 0 ? exit_ok : exit_problems;
+    if (a.output.empty() || a.output == standard_stream) {
+        out = std::move(source);
+        return exit_ok;
     }
     return write_output(a.output, source, false);
 }
 
-int info_command(const Arguments& a) {
+int info_command(const Arguments& a, std::string& out) {
     Program program;
-    if (!load_program(a.files[0], program)) return exit_problems;
-    std::printf("image       at byte %zu of %s\n", program.image_offset, a.files[0].c_str());
-    const std::string text = pellix::describe_figures(
+    if (!load_program(a.file, program)) return exit_problems;
+    out = "image       at byte " + std::to_string(program.image_offset) + " of " + a.file + "\n";
+    out += pellix::describe_figures(
         pellix::figures_of(pellix::image_at(program.bytes, program.image_offset)));
-    std::fputs(text.c_str(), stdout);
     return exit_ok;
+}
+
+// Runs the command; what goes to standard output is left in out.
+int run(int argc, char** argv, std::string& out) {
+    Arguments a;
+    if (const int status = parse_arguments(argc, argv, a, out); status != go_on) return status;
+    const std::string_view name = a.command->name;
+    if (name == "build") return build_command(a);
+    if (name == "extract") return extract_command(a, out);
+    if (name == "info") return info_command(a, out);
+    auto image = std::make_unique<pellix::DocumentImage>();
+    return check_command(a, *image);
+}
+
+// Writes out and closes standard output: a full disk or a closed pipe may
+// show only when it is flushed. Standard output closed before the start is
+// no error as long as nothing is written to it.
+int finish_output(std::string_view out, int status) {
+    int error = 0;
+    if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) error = errno;
+    const bool pending = __fpending(stdout) != 0;
+    errno = 0;
+    if (std::fclose(stdout) != 0 && error == 0 && (pending || errno != EBADF))
+        error = errno != 0 ? errno : EIO;
+    if (error == 0) return status;
+    std::fprintf(stderr, "pellix: write error: %s\n", std::strerror(error));
+    return status == exit_ok ? exit_problems : status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Arguments a;
-    if (const int status = parse_arguments(argc, argv, a); status >= 0) return status;
-    if (a.command == "build") return build_command(a);
-    if (a.command == "extract") return extract_command(a);
-    if (a.command == "info") return info_command(a);
-    auto image = std::make_unique<pellix::DocumentImage>();
-    return check_command(a, *image);
+    std::string out;
+    const int status = run(argc, argv, out);
+    return finish_output(out, status);
 }

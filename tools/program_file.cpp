@@ -14,7 +14,6 @@ namespace pellix {
 namespace {
 
 constexpr std::size_t image_size = sizeof(DocumentImage);
-constexpr std::size_t max_file_size = 256u << 20;
 
 bool is_image_at(std::string_view program, std::size_t at) {
     if (at + image_size > program.size()) return false;
@@ -31,6 +30,55 @@ bool is_image_at(std::string_view program, std::size_t at) {
 
 std::string system_error(int e) {
     return std::strerror(e);
+}
+
+const char* kind_of(mode_t mode) {
+    return S_ISDIR(mode)    ? "a folder"
+           : S_ISFIFO(mode) ? "a FIFO"
+           : S_ISCHR(mode)  ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "not a regular file";
+}
+
+std::string size_words(std::size_t limit) {
+    return limit >= (std::size_t{1} << 20) ? std::to_string(limit >> 20) + " MiB"
+                                           : std::to_string(limit) + " bytes";
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A device or a FIFO takes the bytes where it is, like `gcc -o /dev/null`.
+bool write_in_place(const std::string& path, std::string_view bytes, bool fifo,
+                    std::string& error) {
+    // O_NONBLOCK: a FIFO without a reader fails with ENXIO instead of waiting for one.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = fifo && errno == ENXIO ? "cannot write: it is a FIFO and nothing reads from it"
+                                       : "cannot open: " + system_error(errno);
+        return false;
+    }
+    // Opened; from here it is written like any pipe, at the reader's pace.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !write_all(fd, bytes)) {
+        error = "cannot write: " + system_error(errno);
+        ::close(fd);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        error = "cannot write: " + system_error(errno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -68,20 +116,24 @@ void replace_image(std::string& program, std::size_t offset, const DocumentImage
     std::memcpy(program.data() + offset, &image, image_size);
 }
 
-bool read_file(const std::string& path, std::string& bytes, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool read_file(const std::string& path, std::string& bytes, std::string& error, std::size_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open: " + system_error(errno);
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file";
+        error = S_ISDIR(st.st_mode) ? "is a folder, not a file"
+                                    : std::string("is ") + kind_of(st.st_mode) +
+                                          "; only a regular file can be read (or - for standard "
+                                          "input)";
         ::close(fd);
         return false;
     }
-    if (static_cast<std::size_t>(st.st_size) > max_file_size) {
-        error = "is larger than 256 MB";
+    if (static_cast<std::size_t>(st.st_size) > limit) {
+        error = "is " + std::to_string(st.st_size) + " bytes; at most " + size_words(limit) +
+                " are read";
         ::close(fd);
         return false;
     }
@@ -99,6 +151,25 @@ bool read_file(const std::string& path, std::string& bytes, std::string& error) 
     }
     ::close(fd);
     return true;
+}
+
+bool read_to_end(int fd, std::string& bytes, std::string& error, std::size_t limit) {
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read: " + system_error(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+            error = "is more than " + size_words(limit) + "; at most that is read";
+            return false;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 bool write_file_atomically(const std::string& path, std::string_view bytes, bool executable,
@@ -131,13 +202,7 @@ bool write_file_atomically(const std::string& path, std::string_view bytes, bool
         ::unlink(temp.c_str());
         return false;
     };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail("cannot write");
-        done += static_cast<std::size_t>(n);
-    }
+    if (!write_all(fd, bytes)) return fail("cannot write");
     // Like a linker's output: what the umask leaves of rwx for everyone.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -155,6 +220,46 @@ bool write_file_atomically(const std::string& path, std::string_view bytes, bool
         return false;
     }
     return true;
+}
+
+bool write_output_file(const std::string& path, std::string_view bytes, bool executable,
+                       std::string& error) {
+    namespace fs = std::filesystem;
+    fs::path target(path);
+    // Follow links to the file they name, so that the link stays a link.
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) {
+            if (errno == ENOENT) break;  // a new file (a dangling link's target too)
+            error = "cannot write: " + system_error(errno);
+            return false;
+        }
+        if (S_ISREG(st.st_mode)) break;
+        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
+            return write_in_place(target.string(), bytes, S_ISFIFO(st.st_mode), error);
+        if (!S_ISLNK(st.st_mode)) {
+            error = std::string("cannot write: it is ") + kind_of(st.st_mode);
+            return false;
+        }
+        if (hops == 40) {
+            error = "cannot write: " + system_error(ELOOP);
+            return false;
+        }
+        std::error_code ec;
+        const fs::path link = fs::read_symlink(target, ec);
+        if (ec) {
+            error = "cannot write: " + ec.message();
+            return false;
+        }
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    return write_file_atomically(target.string(), bytes, executable, error);
+}
+
+std::vector<std::string> engine_places(const std::string& pellix_path) {
+    const std::filesystem::path folder = std::filesystem::path(pellix_path).parent_path();
+    return {(folder / "pellix-engine").string(),
+            (folder.parent_path() / "libexec" / "pellix" / "pellix-engine").string()};
 }
 
 }  // namespace pellix

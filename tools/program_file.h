@@ -22,12 +22,36 @@ bool find_the_image(std::string_view program, std::size_t& offset, std::string& 
 DocumentImage image_at(std::string_view program, std::size_t offset);
 void replace_image(std::string& program, std::size_t offset, const DocumentImage& image);
 
-// Reads a whole regular file (at most 256 MB).
-bool read_file(const std::string& path, std::string& bytes, std::string& error);
+// Programs are read whole; far above any viewer.
+inline constexpr std::size_t program_size_limit = std::size_t{256} << 20;
+// A document holds 10,000 bytes; even written out in markup its source stays
+// far below this, so a larger one is a wrong file, refused before it is read.
+inline constexpr std::size_t source_size_limit = std::size_t{1} << 20;
+
+// Reads a whole regular file of at most limit bytes. It is opened without
+// waiting, so a FIFO or a device is refused at once instead of blocking.
+bool read_file(const std::string& path, std::string& bytes, std::string& error,
+               std::size_t limit = program_size_limit);
+
+// Reads an open file descriptor (standard input) to its end, refusing more than limit bytes.
+bool read_to_end(int fd, std::string& bytes, std::string& error, std::size_t limit);
 
 // Writes a temporary file beside path and renames it into place. executable
 // gives the new file execute permission (as far as the umask allows).
 bool write_file_atomically(const std::string& path, std::string_view bytes, bool executable,
                            std::string& error);
+
+// Writes an output as compilers do: a regular file or a new name is
+// replaced atomically (write_file_atomically); a symbolic link is followed
+// and its target replaced; a character device or a FIFO is written in place,
+// a FIFO without a reader refused at once. Folders, block devices and
+// sockets are refused.
+bool write_output_file(const std::string& path, std::string_view bytes, bool executable,
+                       std::string& error);
+
+// Where pellix looks for its default engine, in order, given the path of the
+// running pellix: beside it (the build folder), then the installed layout's
+// ../libexec/pellix/.
+std::vector<std::string> engine_places(const std::string& pellix_path);
 
 }  // namespace pellix

@@ -39,12 +39,14 @@ bool check_title(Reader& r, TitleRequest request, bool warn_unasked) {
         return false;
     }
     if (request == TitleRequest::unspecified && letter && warn_unasked) {
-        r.diagnostics.push_back(diagnostic_at(
-            at.line, at.column,
-            std::string("the first line starts with '") + t[0] + "' and becomes the title line (" +
-                permission_words(title_permission(static_cast<std::uint8_t>(t[0]))) +
-                "); write 'title: yes' in the header to say so",
-            Severity::warning));
+        add_diagnostic(
+            r.diagnostics,
+            diagnostic_at(at.line, at.column,
+                          std::string("the first line starts with '") + t[0] +
+                              "' and becomes the title line (" +
+                              permission_words(title_permission(static_cast<std::uint8_t>(t[0]))) +
+                              "); write 'title: yes' in the header to say so",
+                          Severity::warning));
     }
     return letter && ends;
 }

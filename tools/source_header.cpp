@@ -20,7 +20,10 @@ bool read_header(std::string_view source, BodyOptions& options, std::size_t& bod
         std::string_view l = source.substr(pos, end - pos);
         if (l.ends_with('\r')) l.remove_suffix(1);
         pos = end + 1;
-        if (l == "---") {
+        std::string_view bare = l;  // an editor may leave blanks behind it
+        while (bare.ends_with(' ') || bare.ends_with('\t'))
+            bare.remove_suffix(1);
+        if (bare == "---") {
             separator = true;
             break;
         }
@@ -42,9 +45,10 @@ bool read_header(std::string_view source, BodyOptions& options, std::size_t& bod
                 colours[i] = parse_number(value);
                 if (!colours[i] || *colours[i] > 255) {
                     colours[i].reset();
-                    diagnostics.push_back(diagnostic_at(
-                        line, value_column,
-                        "colour '" + std::string(name) + "' must be 0..255, decimal or 0x.."));
+                    add_diagnostic(diagnostics,
+                                   diagnostic_at(line, value_column,
+                                                 "colour '" + std::string(name) +
+                                                     "' must be 0..255, decimal or 0x.."));
                 }
             }
             if (name == "title") {
@@ -54,23 +58,25 @@ bool read_header(std::string_view source, BodyOptions& options, std::size_t& bod
                 } else if (value == "no") {
                     title = TitleRequest::no;
                 } else {
-                    diagnostics.push_back(
-                        diagnostic_at(line, value_column, "'title' must be 'yes' or 'no'"));
+                    add_diagnostic(diagnostics, diagnostic_at(line, value_column,
+                                                              "'title' must be 'yes' or 'no'"));
                 }
             }
             if (!known)
-                diagnostics.push_back(
+                add_diagnostic(
+                    diagnostics,
                     diagnostic_at(line, 1, "unknown header line '" + std::string(l) + "'"));
         }
         ++line;
     }
     if (!separator) {
-        diagnostics.push_back(diagnostic_at(line, 1, "no '---' line ends the header"));
+        add_diagnostic(diagnostics, diagnostic_at(line, 1, "no '---' line ends the header"));
         return false;
     }
     for (int i = 0; i < 3; ++i) {
         if (!colours[i] && error_count(diagnostics) == errors_before) {
-            diagnostics.push_back(
+            add_diagnostic(
+                diagnostics,
                 diagnostic_at(1, 1, "the header needs a '" + std::string(names[i]) + ":' colour"));
         }
     }

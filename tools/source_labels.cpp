@@ -29,7 +29,7 @@ void define_label(Reader& r, std::string_view name, int line, int column) {
         d.note_line = it->second.where.line;
         d.note_column = it->second.where.column;
         d.note = "the first definition of '" + std::string(name) + "' is here";
-        r.diagnostics.push_back(std::move(d));
+        add_diagnostic(r.diagnostics, std::move(d));
     }
 }
 
@@ -47,6 +47,10 @@ void resolve_labels(Reader& r, bool title) {
                     "label '" + name + "' stands after the last line end, where no line begins");
         }
     }
+    bool named = false;
+    for (const MarkupLink& link : out.links)
+        named = named || !link.label.empty();
+    if (!named) return;  // nothing to write in; no second copy of the text
     std::string text;
     std::vector<SourcePosition> origin;
     text.reserve(out.text.size() + 4 * out.links.size());

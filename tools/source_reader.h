@@ -25,6 +25,7 @@ struct BodyOptions {
     std::uint8_t status = 0, text_colour = 0, highlight = 0;
     TitleRequest title = TitleRequest::unspecified;
     bool warn_unasked_title = false;
+    bool fix_typography = false;
 };
 
 // A {label name}, found while reading.
@@ -43,9 +44,10 @@ struct Reader {
     CompiledText& out;
     std::size_t line_ends = 0;
     std::map<std::string, Label, std::less<>> labels;
+    bool fix_typography = false;
 
     void error(int l, int c, std::string message) {
-        diagnostics.push_back(diagnostic_at(l, c, std::move(message)));
+        add_diagnostic(diagnostics, diagnostic_at(l, c, std::move(message)));
     }
     void put(char b, int l, int c) {
         out.text.push_back(b);

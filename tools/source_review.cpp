@@ -1,5 +1,6 @@
 #include "tools/source_review.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "document/document.h"
@@ -25,9 +26,100 @@ struct Review {
     }
     void report(int p, Severity severity, std::string message) {
         const SourcePosition s = at(p);
-        diagnostics.push_back(diagnostic_at(s.line, s.column, std::move(message), severity));
+        add_diagnostic(diagnostics, diagnostic_at(s.line, s.column, std::move(message), severity));
     }
 };
+
+// The rows of text a page shows; a digit key looks at them and the line below.
+constexpr int page_lines = 23;
+
+// Marks the markers a digit key 1..9 reaches: the key takes the first entry
+// of its digit from the top line of the page to the line below the page.
+// The page can start at any line up to the last page's top by scrolling,
+// and at any line a link leads to.
+std::vector<bool> reached_by_digit_keys(const TextView& text, const DocumentIndex& index, int end) {
+    const int last = index.last_line;
+    std::vector<bool> top(static_cast<std::size_t>(last) + 1, false);
+    for (int line = 1; line <= last && line <= std::max(1, last - (page_lines - 1)); ++line)
+        top[static_cast<std::size_t>(line)] = true;
+    for (int p = index.line_table.entries[1]; p <= end; ++p) {
+        if (text.at(p) != link_marker) continue;
+        if (const int target = link_target(text, p, index.last_line))
+            top[static_cast<std::size_t>(target)] = true;
+    }
+    std::vector<bool> reached(static_cast<std::size_t>(end) + 2, false);
+    for (int line = 1; line <= last; ++line) {
+        if (!top[static_cast<std::size_t>(line)]) continue;
+        unsigned found = 0;  // bit d: the key d has its entry on this page
+        int line_ends = 0;
+        for (int p = index.line_table.entries[line]; p <= end; ++p) {
+            const std::uint8_t b = text.at(p);
+            if (b == byte_cr && ++line_ends > page_lines) break;
+            if (b < '1' || b > '9' || (found & (1u << (b - '0')))) continue;
+            if (const int marker = menu_entry_marker(text, p)) {
+                found |= 1u << (b - '0');
+                reached[static_cast<std::size_t>(marker)] = true;
+            }
+        }
+    }
+    return reached;
+}
+
+// The Alt pick (1..9) that follows the marker at p, or 0.
+int pick_of(const DocumentIndex& index, int p) {
+    for (int k = 1; k <= index.pick_count; ++k) {
+        if (index.menu_picks.entries[k] == p) return k;
+    }
+    return 0;
+}
+
+// Whether a reader can follow each link, and whether its menu number and
+// its Alt pick agree.
+void review_reach(Review& r, const TextView& text, const DocumentIndex& index, int body_start,
+                  int end) {
+    const std::vector<bool> reached = reached_by_digit_keys(text, index, end);
+    for (int p = body_start; p <= end; ++p) {
+        // A link that leads nowhere has its error already.
+        if (text.at(p) != link_marker || link_target(text, p, index.last_line) == 0) continue;
+        const std::string_view number = written_entry_number(text, p, body_start);
+        const int before = p - 1 - static_cast<int>(number.size());
+        if (!number.empty() && text.at(before) == link_marker && before >= body_start) {
+            r.report(p, Severity::warning,
+                     "two links side by side: the viewer takes the first link's last digit ('" +
+                         std::string(1, number.back()) +
+                         "') as a menu entry for this one; put a space between them");
+            continue;
+        }
+        const int pick = pick_of(index, p);
+        const std::uint8_t key = menu_digit_of(text, p, body_start);
+        if (number.size() > 1) {
+            r.report(p - static_cast<int>(number.size()), Severity::warning,
+                     "menu entry " + std::string(number) +
+                         ": digit keys reach entries 1 to 9 only" +
+                         (key ? std::string(", and the key ") + static_cast<char>(key) +
+                                    " reads this one's last digit"
+                              : std::string()));
+            continue;
+        }
+        if (pick != 0 && key != '0' + pick) {
+            r.report(p, Severity::warning,
+                     "this link becomes the menu pick Alt-" + std::to_string(pick) +
+                         " (the first nine links of lines 1 to 99 are picks)" +
+                         (key ? std::string(", but its menu entry is ") + static_cast<char>(key)
+                              : std::string("; make it menu entry ") + std::to_string(pick) +
+                                    " or move it further down"));
+            continue;
+        }
+        if (pick != 0 || reached[static_cast<std::size_t>(p)]) continue;
+        r.report(p, Severity::warning,
+                 key ? std::string("no key reaches menu entry ") + static_cast<char>(key) +
+                           ": on every page that shows it, an earlier entry " +
+                           static_cast<char>(key) + " is taken first"
+                     : std::string("readers cannot follow this link: only a menu entry (a digit "
+                                   "1 to 9 right before the link) or one of the picks Alt-1..9 "
+                                   "(the first nine links of lines 1 to 99) can be followed"));
+    }
+}
 
 const MarkupLink* markup_link_at(const CompiledText& compiled, int p) {
     for (const MarkupLink& link : compiled.links) {
@@ -89,6 +181,7 @@ void review_document(const CompiledText& compiled, const DocumentImage& image,
                  entry ? std::string("menu entry ") + static_cast<char>(entry) + " " + problem
                        : "this link " + problem);
     }
+    review_reach(r, text, *index, title.body_start, end);
     if (style_on_at > 0) {
         const std::uint8_t b = text_at(image, style_on_at);
         r.report(style_on_at, Severity::warning,
@@ -99,9 +192,9 @@ void review_document(const CompiledText& compiled, const DocumentImage& image,
 }
 
 bool check_source(std::string_view source, DocumentImage& image,
-                  std::vector<SourceDiagnostic>& diagnostics) {
+                  std::vector<SourceDiagnostic>& diagnostics, const SourceOptions& options) {
     CompiledText compiled;
-    compile_source(source, image, diagnostics, &compiled);
+    compile_source(source, image, diagnostics, &compiled, options);
     // Without a header there is no text to look at.
     if (compiled.end.line > 0) review_document(compiled, image, diagnostics);
     return !has_errors(diagnostics);

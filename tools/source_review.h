@@ -17,6 +17,6 @@ void review_document(const CompiledText& compiled, const DocumentImage& image,
 
 // compile_source, then review_document: every problem of a source at once.
 bool check_source(std::string_view source, DocumentImage& image,
-                  std::vector<SourceDiagnostic>& diagnostics);
+                  std::vector<SourceDiagnostic>& diagnostics, const SourceOptions& options = {});
 
 }  // namespace pellix

@@ -98,7 +98,7 @@ bool check_utf8(std::string_view s, SourcePosition start,
                   "the source is not valid UTF-8 (byte 0x%02X here%s); save it as UTF-8",
                   static_cast<unsigned>(static_cast<unsigned char>(s[at])),
                   count > 1 ? (", and " + std::to_string(count - 1) + " more").c_str() : "");
-    diagnostics.push_back(diagnostic_at(p.line, p.column, message));
+    add_diagnostic(diagnostics, diagnostic_at(p.line, p.column, message));
     return false;
 }
 
@@ -157,7 +157,15 @@ void read_text(Reader& r) {
         const int b = cp437_byte_for(u);
         char hex[16];
         std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(u));
-        if (b < 0) {
+        const std::string_view plain = b < 0 ? plain_typography(u) : std::string_view{};
+        if (!plain.empty() && r.fix_typography) {
+            for (const char c : plain)
+                r.put(c, line, column);
+        } else if (!plain.empty()) {
+            r.error(line, column,
+                    std::string("character ") + hex + " has no code page 437 byte; write '" +
+                        std::string(plain) + "' (or build with --fix-typography)");
+        } else if (b < 0) {
             r.error(line, column, std::string("character ") + hex + " has no code page 437 byte");
         } else if (has_meaning(static_cast<std::uint8_t>(b))) {
             r.error(line, column,
@@ -172,3 +180,25 @@ void read_text(Reader& r) {
 }
 
 }  // namespace pellix::source_reader
+
+namespace pellix {
+
+std::string_view plain_typography(char32_t u) {
+    struct Plain {
+        char32_t typographic;
+        std::string_view plain;
+    };
+    static constexpr Plain table[] = {
+        {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"},   {0x201B, "'"},  {0x2032, "'"},
+        {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""},  {0x201F, "\""}, {0x2033, "\""},
+        {0x2010, "-"},  {0x2011, "-"},  {0x2012, "-"},   {0x2013, "-"},  {0x2014, "-"},
+        {0x2015, "-"},  {0x2212, "-"},  {0x2026, "..."}, {0x2039, "<"},  {0x203A, ">"},
+        {0x2002, " "},  {0x2003, " "},  {0x2009, " "},   {0x202F, " "},
+    };
+    for (const Plain& p : table) {
+        if (p.typographic == u) return p.plain;
+    }
+    return {};
+}
+
+}  // namespace pellix

@@ -49,7 +49,7 @@ check "unknown option" status_is 2 "$pellix" check -x "$work/ok.txt"
 cp "$work/ok.txt" "$work/keep.txt"
 check "output over the source" status_is 2 "$pellix" build "$work/keep.txt" -o "$work/keep.txt"
 check "leaves the source" cmp "$work/ok.txt" "$work/keep.txt"
-check "usage errors point to --help" said "Try 'pellix --help'."
+check "usage errors point to the command's --help" said "Try 'pellix build --help'."
 
 # Checking
 for s in images/manual.txt images/order-form.txt examples/tour.txt; do
@@ -62,6 +62,17 @@ check "in a compiler's words" \
 check "a warning alone passes" status_is 0 "$pellix" check "$work/warned.txt"
 check "and is shown" said "$work/warned.txt:5:1: warning: {b} is still on"
 check "--strict fails on it" status_is 1 "$pellix" check --strict "$work/warned.txt"
+printf '%s\nIt\342\200\231s \342\200\234so\342\200\235\n' "$header" >"$work/quotes.txt"
+check "typographic quotes" status_is 1 "$pellix" check "$work/quotes.txt"
+check "get a plain replacement" \
+    said "$work/quotes.txt:5:3: error: character U+2019 has no code page 437 byte; write '''"
+check "which --fix-typography makes" status_is 0 "$pellix" build --fix-typography \
+    "$work/quotes.txt" -o "$work/quoted" --engine "$build/pellix-engine"
+"$pellix" extract "$work/quoted" >"$work/quoted.txt"
+check "into plain quotes" grep -qxF "It's \"so\"" "$work/quoted.txt"
+printf '%s\n1{link 2} One\nSee {link 1}\n' "$header" >"$work/pick.txt"
+check "a link that becomes a pick" status_is 0 "$pellix" check "$work/pick.txt"
+check "is a warning" said "$work/pick.txt:6:5: warning: this link becomes the menu pick Alt-2"
 check "a missing source" status_is 1 "$pellix" check "$work/none.txt"
 check "is named" said "$work/none.txt: error: cannot open"
 
@@ -129,6 +140,103 @@ check "a read-only output folder" \
     status_is 1 $as_user "$work/pellix" build "$work/ok.txt" -o "$work/locked/viewer"
 check "is refused" said "cannot write in the folder '$work/locked': Permission denied"
 check "and stays empty" [ -z "$(ls -A "$work/locked")" ]
+# Argument forms: each a row of expected status and what it says or writes.
+extracted="$work/forms.txt"
+"$pellix" extract "$build/tour-viewer" -o "$extracted"
+forms_ok() {  # forms_ok NAME ARGS...: extract with these arguments gives the tour's source
+    rm -f "$work/form-out"
+    name=$1
+    shift
+    check "$name" status_is 0 "$pellix" "$@"
+    check "$name writes the source" same "$work/form-out" "$extracted"
+}
+forms_ok "-oFILE" extract "-o$work/form-out" "$build/tour-viewer"
+forms_ok "--output FILE" extract --output "$work/form-out" "$build/tour-viewer"
+forms_ok "--output=FILE" extract "--output=$work/form-out" "$build/tour-viewer"
+forms_ok "options after --" extract -o "$work/form-out" -- "$build/tour-viewer"
+check "-o - is standard output" status_is 0 "$pellix" extract -o - "$build/tour-viewer"
+check "the source, not a file named -" same "$work/out" "$extracted"
+check "and no file named -" absent ./-
+check "check - reads standard input" status_is 1 sh -c '"$1" check - <"$2"' sh "$pellix" \
+    "$work/broken.txt"
+check "named <stdin>" said "<stdin>:5:5: error: this link leads to line 9"
+cat "$extracted" | "$pellix" build - -o "$work/from-stdin" --engine "$build/pellix-engine"
+check "build - builds standard input" same "$work/from-stdin" "$build/tour-viewer"
+check "build -o - refused" status_is 2 "$pellix" build "$work/ok.txt" -o -
+check "info - refused" status_is 2 "$pellix" info -
+check "build --help" status_is 0 "$pellix" build --help
+check "shows build's usage" said "usage: pellix build SOURCE -o PROGRAM"
+check "extract -h" status_is 0 "$pellix" extract -h
+check "shows extract's usage" said "usage: pellix extract PROGRAM [-o SOURCE]"
+check "-o without its name" status_is 2 "$pellix" extract "$build/tour-viewer" -o
+check "is named" said "'-o' needs a file name"
+check "an option of another command" status_is 2 "$pellix" info -o x "$build/tour-viewer"
+check "is named" said "'-o/--output' is not an option of 'info'"
+
+# The engine without --engine: beside pellix, then ../libexec/pellix/.
+mkdir -p "$work/inst/bin" "$work/inst/libexec/pellix"
+cp "$pellix" "$work/inst/bin/pellix"
+check "no engine anywhere" status_is 1 "$work/inst/bin/pellix" build "$work/ok.txt" \
+    -o "$work/inst/v"
+check "names both places" \
+    said "neither $work/inst/bin/pellix-engine nor $work/inst/libexec/pellix/pellix-engine exists"
+cp "$build/form-viewer" "$work/inst/libexec/pellix/pellix-engine"
+check "the installed layout" status_is 0 "$work/inst/bin/pellix" build \
+    "$src/images/manual.txt" -o "$work/inst/v"
+check "uses libexec's engine" same "$work/inst/v" "$build/manual-viewer"
+
+# Standard output that fails: exit 1 and a message, for every command.
+full_is_refused() {  # full_is_refused ARGS...
+    set +e
+    "$pellix" "$@" >/dev/full 2>"$work/out"
+    got=$?
+    set -e
+    [ "$got" -eq 1 ] || { echo "exit $got for $*"; return 1; }
+    said "pellix: write error: No space left on device"
+}
+check "extract > /dev/full" full_is_refused extract "$build/tour-viewer"
+check "info > /dev/full" full_is_refused info "$build/tour-viewer"
+check "--help > /dev/full" full_is_refused --help
+check "--version > /dev/full" full_is_refused --version
+check "build --help > /dev/full" full_is_refused build --help
+
+# Outputs that are not regular files.
+mkdir "$work/special"
+mkfifo "$work/special/fifo"
+check "-o at a FIFO nobody reads" \
+    status_is 1 timeout 10 "$pellix" extract "$build/tour-viewer" -o "$work/special/fifo"
+check "is refused at once" said "it is a FIFO and nothing reads from it"
+# Held open for reading and writing here, so the reader is there before pellix opens it.
+exec 3<>"$work/special/fifo"
+check "-o at a FIFO that is read" \
+    status_is 0 timeout 10 "$pellix" extract "$build/tour-viewer" -o "$work/special/fifo"
+head -c "$(wc -c <"$extracted")" <&3 >"$work/from-fifo"
+exec 3>&-
+check "gives the reader the source" same "$work/from-fifo" "$extracted"
+check "the FIFO stays a FIFO" [ -p "$work/special/fifo" ]
+if mknod "$work/special/null" c 1 3 2>/dev/null; then
+    check "-o at a device" status_is 0 "$pellix" build "$work/ok.txt" -o "$work/special/null" \
+        --engine "$build/pellix-engine"
+    check "the device stays a device" [ -c "$work/special/null" ]
+fi
+echo "old" >"$work/special/target"
+ln -s target "$work/special/link"
+check "-o at a symlink" status_is 0 "$pellix" build "$work/ok.txt" -o "$work/special/link" \
+    --engine "$build/pellix-engine"
+check "the link stays a link" [ -L "$work/special/link" ]
+check "its target is the program" [ -x "$work/special/target" ]
+check "and runs as one" cmp -n 4 "$work/special/target" "$build/pellix-engine"
+
+# Sources that are not documents.
+head -c 1048577 /dev/zero | tr '\0' x >"$work/huge.txt"
+check "an oversized source" status_is 1 "$pellix" check "$work/huge.txt"
+check "is refused before reading" said "is 1048577 bytes; at most 1 MiB are read"
+check "from standard input too" status_is 1 sh -c '"$1" check - <"$2"' sh "$pellix" \
+    "$work/huge.txt"
+check "is refused" said "<stdin>: error: is more than 1 MiB"
+check "a FIFO as source" status_is 1 timeout 10 "$pellix" check "$work/special/fifo"
+check "is refused at once" said "is a FIFO; only a regular file can be read"
+check "a FIFO as program" status_is 1 timeout 10 "$pellix" info "$work/special/fifo"
 check "no temporary files anywhere" no_temporary_files "$work"
 check "nothing written for refusals" absent "$work/no"
 finish
