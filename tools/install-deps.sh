@@ -1,15 +1,57 @@
 #!/bin/sh
-# Installs what building and testing pellix needs, when it is missing (Debian).
+# Installs the Debian packages pellix needs, when they are missing:
+#   tools/install-deps.sh --build   what building the programs needs
+#   tools/install-deps.sh           that and what the tests, fuzzers and the package need
+#   tools/install-deps.sh --bench   that and the benchmarks
+# As root it runs apt-get, otherwise through sudo; without either it prints
+# the apt-get line to run and fails. Without dpkg it names what to install
+# and lets the build try.
 set -eu
-needed="cmake ninja-build g++ pkg-config libunibilium-dev libvterm-dev libgtest-dev tmux cups cups-client clang libclang-rt-14-dev"
-[ "${1:-}" = "--bench" ] && needed="$needed libbenchmark-dev libncurses-dev"
+build_packages="cmake ninja-build g++ pkg-config libunibilium-dev scdoc"
+build_tools="cmake 3.25 or later, Ninja, g++ 12 or clang 14 (C++20), pkg-config,
+  unibilium with its headers, scdoc (for the manual pages)"
+test_packages="libvterm-dev libgtest-dev tmux cups cups-client clang libclang-rt-14-dev
+  mandoc man-db dpkg-dev file"
+test_tools="GoogleTest, libvterm with its headers, tmux, CUPS, clang with libFuzzer,
+  mandoc, man, dpkg-shlibdeps, file"
+case "${1:-}" in
+--build)
+    needed=$build_packages
+    tools=$build_tools ;;
+"")
+    needed="$build_packages $test_packages"
+    tools="$build_tools, $test_tools" ;;
+--bench)
+    needed="$build_packages $test_packages libbenchmark-dev libncurses-dev"
+    tools="$build_tools, $test_tools, Google Benchmark, ncurses" ;;
+*)
+    echo "usage: tools/install-deps.sh [--build | --bench]" >&2
+    exit 2 ;;
+esac
+
+if ! command -v dpkg >/dev/null 2>&1; then
+    echo "install-deps: no dpkg here, so nothing is checked or installed. Install:" >&2
+    echo "  $tools" >&2
+    exit 0
+fi
+
 missing=""
 for p in $needed; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+    # dpkg -s succeeds for removed packages whose files are left; the status says.
+    dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed$' || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    sudo_cmd=""
+elif command -v sudo >/dev/null 2>&1; then
+    sudo_cmd="sudo"
+else
+    echo "install-deps: these packages are missing:$missing" >&2
+    echo "install-deps: not root and no sudo; as root, run:" >&2
+    echo "apt-get install$missing"
+    exit 1
+fi
 echo "installing:$missing"
-sudo_cmd=""
-[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 $sudo_cmd apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq $missing

@@ -1,0 +1,85 @@
+#!/bin/sh
+# The Debian package as a user gets it: made by cpack, unpacked into a
+# temporary root, its pellix makes a viewer from another folder with the
+# engine it finds in libexec beside itself, the viewers write their text
+# into a pipe, and man shows the installed pages.
+# Usage: test_package.sh BUILD_DIR [CPACK]
+set -eu
+build=$(cd "$1" && pwd)
+cpack=${2:-cpack}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+"$cpack" -G DEB -B "$tmp/out" --config "$build/CPackConfig.cmake" >"$tmp/cpack.log" 2>&1 ||
+    { cat "$tmp/cpack.log"; fail "cpack"; }
+set -- "$tmp"/out/pellix_*.deb
+[ -f "$1" ] || fail "no pellix_*.deb made"
+deb=$1
+
+# The libraries the programs link, found by dpkg-shlibdeps.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libunibilium4; do
+    case ", $depends" in
+    *", $lib "* | *", $lib,"*) ;;
+    *) fail "Depends does not name $lib: $depends" ;;
+    esac
+done
+
+root=$tmp/root
+dpkg-deb -x "$deb" "$root"
+bin=$root/usr/bin
+for f in bin/pellix bin/pellix-manual-viewer bin/pellix-form-viewer bin/pellix-tour-viewer \
+    libexec/pellix/pellix-engine; do
+    [ -x "$root/usr/$f" ] || fail "usr/$f is not in the package"
+done
+[ -f "$root/usr/share/doc/pellix/examples/tour.txt" ] || fail "no examples/tour.txt in the docs"
+
+# From a folder of its own: no engine beside the source or the current folder.
+mkdir "$tmp/work"
+cd "$tmp/work"
+cat >doc.txt <<'DOC'
+status: 0x0A
+text: 0x1F
+highlight: 0x1E
+title: yes
+---
+#Package check
+{label top}Menu
+  1{link end} To the {b}end{/b}
+	tabbed line
+{label end}The end. Back: 1{link top}
+DOC
+"$bin/pellix" build doc.txt -o doc-viewer >build.log 2>&1 || { cat build.log; fail "pellix build"; }
+
+# Pipe mode: the body as plain text, markup and link digits gone, the tab as blanks.
+printf 'Menu\n  1 To the end\n        tabbed line\nThe end. Back: 1\n' >expected.txt
+./doc-viewer >text.txt || fail "the made viewer exits with $? in pipe mode"
+cmp -s expected.txt text.txt || { diff expected.txt text.txt; fail "the made viewer's text"; }
+
+# The shipped viewers carry the documents of the build's own.
+for v in manual form tour; do
+    "$bin/pellix-$v-viewer" >"$v.txt" || fail "pellix-$v-viewer exits with $? in pipe mode"
+    "$build/$v-viewer" >"$v-build.txt"
+    [ -s "$v.txt" ] || fail "pellix-$v-viewer wrote nothing"
+    cmp -s "$v.txt" "$v-build.txt" || fail "pellix-$v-viewer writes another text than $v-viewer"
+done
+grep -q 'Keeper of the Lamp Tower' manual.txt || fail "the manual's text is not the manual"
+
+# The pages through man, and the viewers' page under each viewer's name.
+man_page() {  # man_page NAME: the page rendered as plain text
+    MANPAGER=cat MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/$1.1" 2>"$tmp/man.err" ||
+        { cat "$tmp/man.err"; fail "man -l $1.1"; }
+}
+man_page pellix >pellix.man
+grep -q '^NAME' pellix.man || fail "pellix(1) shows no NAME section"
+grep -q 'pellix - check document sources' pellix.man || fail "pellix(1) has not its name line"
+grep -q 'EXIT STATUS' pellix.man || fail "pellix(1) shows no EXIT STATUS"
+for v in pellix-viewer pellix-manual-viewer pellix-form-viewer pellix-tour-viewer; do
+    man_page $v >$v.man
+    grep -q 'PELLIX_PRINTER' $v.man || fail "$v(1) does not show the viewers' page"
+done
+echo "package test passed"
