@@ -14,6 +14,7 @@
 #include "tools/image_info.h"
 #include "tools/program_file.h"
 #include "tools/source_review.h"
+#include "tools/web_program.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr const char* help_text =
     "\n"
     "  pellix build SOURCE -o PROGRAM [--engine FILE] [--strict]\n"
     "        check SOURCE, then write PROGRAM: a copy of the engine carrying the document\n"
+    "  pellix build --web SOURCE -o PAGE.html [--engine FILE] [--strict]\n"
+    "        the same as one web page: a copy of the web engine page carrying the document\n"
     "  pellix check SOURCE [--strict]\n"
     "        report every problem of SOURCE with its line and column\n"
     "  pellix extract PROGRAM [-o SOURCE]\n"
@@ -35,6 +38,7 @@ constexpr const char* help_text =
     "\n"
     "  -o FILE        the file to write (extract writes to standard output without it)\n"
     "  --engine FILE  the viewer program to copy; by default pellix-engine beside pellix\n"
+    "                 (with --web, the page pellix-engine.html beside pellix)\n"
     "  --strict       warnings count as errors\n"
     "  -h, --help     show this help\n"
     "  --version      show the version\n"
@@ -47,6 +51,7 @@ struct Arguments {
     std::string output;
     std::string engine;
     bool strict = false;
+    bool web = false;  // build a web page
 };
 
 int usage_error(const std::string& message) {
@@ -94,6 +99,8 @@ int parse_arguments(int argc, char** argv, Arguments& a) {
             a.engine = arg.substr(9);
         } else if (arg == "--strict") {
             a.strict = true;
+        } else if (arg == "--web") {
+            a.web = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage_error("unknown option '" + std::string(arg) + "'");
         } else {
@@ -107,6 +114,7 @@ int parse_arguments(int argc, char** argv, Arguments& a) {
     }
     if (builds && a.output.empty()) return usage_error("'build' needs -o PROGRAM");
     if (!builds && !a.engine.empty()) return usage_error("--engine is for 'build' only");
+    if (!builds && a.web) return usage_error("--web is for 'build' only");
     if (!checks && a.strict) return usage_error("--strict is for 'build' and 'check' only");
     if ((a.command == "check" || a.command == "info") && !a.output.empty())
         return usage_error("'" + a.command + "' writes nothing; -o is not for it");
@@ -116,15 +124,15 @@ int parse_arguments(int argc, char** argv, Arguments& a) {
     return -1;
 }
 
-// pellix-engine in the folder of this program.
-std::string default_engine(std::string& error) {
+// pellix-engine (or the web engine page) in the folder of this program.
+std::string default_engine(std::string& error, const char* name = "pellix-engine") {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
         error = "cannot find the folder of pellix (" + ec.message() + "); name one with --engine";
         return {};
     }
-    return (self.parent_path() / "pellix-engine").string();
+    return (self.parent_path() / name).string();
 }
 
 // Prints the diagnostics; true when they allow going on.
@@ -145,7 +153,9 @@ struct Program {
 
 bool load_program(const std::string& path, Program& program) {
     std::string error;
-    if (!pellix::read_file(path, program.bytes, error) ||
+    std::string file;
+    // A web page's image lies in its engine.
+    if (!pellix::read_file(path, file, error) || !pellix::viewer_bytes(file, program.bytes, error) ||
         !pellix::find_the_image(program.bytes, program.image_offset, error)) {
         file_error(path, error);
         return false;
@@ -173,7 +183,8 @@ int build_command(const Arguments& a) {
     auto image = std::make_unique<pellix::DocumentImage>();
     if (const int status = check_command(a, *image); status != exit_ok) return status;
     std::string error;
-    const std::string engine = a.engine.empty() ? default_engine(error) : a.engine;
+    const char* engine_name = a.web ? "pellix-engine.html" : "pellix-engine";
+    const std::string engine = a.engine.empty() ? default_engine(error, engine_name) : a.engine;
     std::error_code ec;
     if (a.engine.empty() && (engine.empty() || !std::filesystem::exists(engine, ec))) {
         if (error.empty())
@@ -182,6 +193,13 @@ int build_command(const Arguments& a) {
                     "program with --engine";
         std::fprintf(stderr, "pellix: error: %s\n", error.c_str());
         return exit_problems;
+    }
+    if (a.web) {
+        std::string engine_page, page;
+        if (!pellix::read_file(engine, engine_page, error) ||
+            !pellix::build_web_page(engine_page, *image, page, error))
+            return file_error(engine, error);
+        return write_output(a.output, page, false);
     }
     Program program;
     if (!load_program(engine, program)) return exit_problems;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "tools/program_file.h"
+
 namespace pellix {
 
 namespace {
@@ -115,6 +117,25 @@ std::string with_web_engine(std::string_view page, std::string_view wasm) {
     out += base64_encode(wasm);
     out += page.substr(end);
     return out;
+}
+
+bool viewer_bytes(std::string_view file, std::string& bytes, std::string& error) {
+    if (!is_web_page(file)) {
+        bytes = std::string(file);
+        return true;
+    }
+    return web_page_engine(file, bytes, error);
+}
+
+bool build_web_page(std::string_view engine_page, const DocumentImage& image, std::string& page,
+                    std::string& error) {
+    std::string wasm;
+    std::size_t offset = 0;
+    if (!web_page_engine(engine_page, wasm, error) || !find_the_image(wasm, offset, error))
+        return false;
+    replace_image(wasm, offset, image);
+    page = with_web_engine(engine_page, wasm);
+    return true;
 }
 
 bool make_web_page(std::string_view page_template, std::string_view style,

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/document_image.h"
+
 namespace pellix {
 
 // The element that holds the engine; its text is the wasm in base64.
@@ -25,6 +27,15 @@ bool is_web_page(std::string_view file);
 bool web_page_engine(std::string_view page, std::string& wasm, std::string& error);
 // The page with its engine replaced by wasm.
 std::string with_web_engine(std::string_view page, std::string_view wasm);
+
+// The engine of a web page when file is one, else the file as it is: where
+// pellix looks for a viewer's image.
+bool viewer_bytes(std::string_view file, std::string& bytes, std::string& error);
+// A web viewer of image: the engine page with the image of its engine
+// replaced in place. False with a message when the page has no engine, or
+// not exactly one image in it.
+bool build_web_page(std::string_view engine_page, const DocumentImage& image, std::string& page,
+                    std::string& error);
 
 // Makes the engine page from the template and its parts. The template holds
 // each of @STYLE@, @ENGINE_SCRIPT@, @PAGE_SCRIPT@ and @ENGINE@ once; a
