@@ -150,14 +150,30 @@
     return s && !s.isCollapsed && s.toString() !== "";
   }
 
+  // Leaves the event's key and code names where the engine reads them.
+  const encoder = new TextEncoder();
+  function passNames(e) {
+    const at = engine._pellix_web_key_names(), room = 63;
+    for (const [text, offset] of [[e.key, 0], [e.code, 64]]) {
+      const into = engine.HEAPU8.subarray(at + offset, at + offset + room);
+      engine.HEAPU8[at + offset + encoder.encodeInto(text || "", into).written] = 0;
+    }
+  }
+
   // What a key event gives the engine: [extended, code], or null when the
-  // browser keeps it. Also for the page's own key table test.
+  // browser keeps it.
   function keyCode(e) {
     if (!engine) return null;
-    const v = engine.ccall("pellix_web_key_code", "number", ["string", "string", "number"], [e.key, e.code, modifiers(e)]);
+    passNames(e);
+    const v = engine._pellix_web_key_code(modifiers(e));
     return v < 0 ? null : [v >> 8, v & 255];
   }
-  window.pellixKeyCode = keyCode;
+  // For whoever drives the page (tests, benchmarks): the key a key event
+  // gives, and whether the viewer is waiting for a key, busy, or ended.
+  window.pellix = {
+    keyCode,
+    state: () => (!running ? "ended" : engine && page.wake ? "waiting" : "busy"),
+  };
 
   document.addEventListener("keydown", e => {
     if (!running) {
@@ -172,8 +188,8 @@
     if (e.target instanceof HTMLButtonElement && (e.key === "Enter" || e.key === " ")) return;
     // Ctrl-C copies a selection; without one it is the break request.
     if (e.ctrlKey && (e.key === "c" || e.key === "C") && hasSelection()) return;
-    const taken = engine.ccall("pellix_web_key", "number", ["string", "string", "number"], [e.key, e.code, modifiers(e)]);
-    if (taken) {
+    passNames(e);
+    if (engine._pellix_web_key(modifiers(e))) {
       e.preventDefault();
       wakeEngine();
     }

@@ -30,6 +30,15 @@ struct WebScreen {
     std::uint8_t changed[screen_rows];
 };
 
+// Where the page leaves a key event's key and code names (UTF-8, ended by
+// 0) before it calls in: no allocation, and nothing on the stack of an
+// engine that is suspended in a wait.
+struct KeyNames {
+    static constexpr int capacity = 64;
+    char key[capacity];
+    char code[capacity];
+};
+
 struct WebInput {
     static constexpr int capacity = 64;
     std::uint8_t codes[capacity];
@@ -39,6 +48,7 @@ struct WebInput {
 
 WebScreen screen;
 WebInput input;
+KeyNames key_names;
 
 }  // namespace
 
@@ -75,10 +85,28 @@ void push_code(std::uint8_t code) {
 
 extern "C" {
 
-// A key event of the page: 1 when it is a key of the viewer (queued, and the
-// page keeps it from the browser), 0 when the browser is to have it.
-EMSCRIPTEN_KEEPALIVE int pellix_web_key(const char* key, const char* code, int modifiers) {
-    const WebKey k = web_key(key, code, modifiers);
+EMSCRIPTEN_KEEPALIVE char* pellix_web_key_names() {
+    return key_names.key;
+}
+
+}  // extern "C"
+
+namespace {
+
+WebKey key_of_event(int modifiers) {
+    key_names.key[KeyNames::capacity - 1] = key_names.code[KeyNames::capacity - 1] = '\0';
+    return web_key(key_names.key, key_names.code, modifiers);
+}
+
+}  // namespace
+
+extern "C" {
+
+// The key event whose names the page left in key_names: 1 when it is a key
+// of the viewer (queued, and the page keeps it from the browser), 0 when
+// the browser is to have it.
+EMSCRIPTEN_KEEPALIVE int pellix_web_key(int modifiers) {
+    const WebKey k = key_of_event(modifiers);
     if (!k.known) return 0;
     // A whole key or none: an extended key is two codes.
     if (input.count + (k.extended ? 2 : 1) > WebInput::capacity) return 1;
@@ -95,10 +123,10 @@ EMSCRIPTEN_KEEPALIVE void pellix_web_code(int extended, int code) {
     push_code(static_cast<std::uint8_t>(code));
 }
 
-// What a key event would give, for the page to show its key table: the
+// What the key event in key_names would give, without queueing it: the
 // extended flag times 256 plus the code, or -1.
-EMSCRIPTEN_KEEPALIVE int pellix_web_key_code(const char* key, const char* code, int modifiers) {
-    const WebKey k = web_key(key, code, modifiers);
+EMSCRIPTEN_KEEPALIVE int pellix_web_key_code(int modifiers) {
+    const WebKey k = key_of_event(modifiers);
     if (!k.known) return -1;
     return (k.extended ? 256 : 0) + k.code;
 }
