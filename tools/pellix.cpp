@@ -155,7 +155,8 @@ bool load_program(const std::string& path, Program& program) {
     std::string error;
     std::string file;
     // A web page's image lies in its engine.
-    if (!pellix::read_file(path, file, error) || !pellix::viewer_bytes(file, program.bytes, error) ||
+    if (!pellix::read_file(path, file, error) ||
+        !pellix::viewer_bytes(file, program.bytes, error) ||
         !pellix::find_the_image(program.bytes, program.image_offset, error)) {
         file_error(path, error);
         return false;

@@ -84,7 +84,8 @@ bool base64_decode(std::string_view text, std::string& bytes) {
             v[k] = value_of(c);
             if (v[k] < 0) return false;
         }
-        const std::uint32_t n = static_cast<std::uint32_t>(v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3]);
+        const std::uint32_t n =
+            static_cast<std::uint32_t>(v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3]);
         bytes += static_cast<char>(n >> 16);
         if (padding < 2) bytes += static_cast<char>((n >> 8) & 0xFF);
         if (padding < 1) bytes += static_cast<char>(n & 0xFF);

@@ -25,7 +25,8 @@ void hand_job_to_page(pellix::MemoryPrint& m, void*) {
     if (m.job_to_file) {
         pellix_js_file_job(m.job_name, m.bytes, static_cast<int>(m.size));
     } else {
-        const std::size_t n = pellix::printer_job_text(m.bytes, m.size, job_text, std::size(job_text));
+        const std::size_t n =
+            pellix::printer_job_text(m.bytes, m.size, job_text, std::size(job_text));
         pellix_js_printer_job(job_text, static_cast<int>(n));
     }
     m.size = 0;
