@@ -199,10 +199,11 @@ TEST(WebPage, BuildPatchesTheImageInsideTheEngineOnly) {
     const auto engine_image = image_of("engine\n");
     const auto document = image_of("my own document\n");
     std::string engine_page, error;
-    ASSERT_TRUE(make_web_page(
-        "<html>@STYLE@<script>@ENGINE_SCRIPT@</script>" + std::string(web_engine_open) +
-            "@ENGINE@</script><script>" + "@PAGE_SCRIPT@</script></html>",
-        "css", "engine()", "page()", fake_engine(*engine_image), engine_page, error))
+    ASSERT_TRUE(make_web_page("<!DOCTYPE html>\n<html>@STYLE@<script>@ENGINE_SCRIPT@</script>" +
+                                  std::string(web_engine_open) + "@ENGINE@</script><script>" +
+                                  "@PAGE_SCRIPT@</script></html>",
+                              "css", "engine()", "page()", fake_engine(*engine_image), engine_page,
+                              error))
         << error;
     std::string page;
     ASSERT_TRUE(build_web_page(engine_page, *document, page, error)) << error;
@@ -224,22 +225,21 @@ TEST(WebPage, RefusesWhatIsNoEnginePage) {
     std::string page, error;
     EXPECT_FALSE(build_web_page("<html>no engine</html>", *document, page, error));
     EXPECT_NE(error.find("no engine"), std::string::npos);
-    EXPECT_FALSE(build_web_page(std::string(web_engine_open) + "not*base64</script>", *document,
-                                page, error));
+    const std::string doctype = "<!DOCTYPE html>\n";
+    EXPECT_FALSE(build_web_page(doctype + std::string(web_engine_open) + "not*base64</script>",
+                                *document, page, error));
     EXPECT_NE(error.find("damaged"), std::string::npos);
     // An engine without an image (or with two) is no viewer engine.
-    EXPECT_FALSE(
-        build_web_page(std::string(web_engine_open) + base64_encode("\0asm plain") + "</script>",
-                       *document, page, error));
-    // A program file is read as it is.
+    EXPECT_FALSE(build_web_page(
+        doctype + std::string(web_engine_open) + base64_encode("\0asm plain") + "</script>",
+        *document, page, error));
+    // A program file is read as it is, even one that holds the element's
+    // text among its strings (pellix does).
+    const std::string program =
+        "\x7f" + std::string("ELF ") + std::string(web_engine_open) + "</script>";
     std::string bytes;
-    EXPECT_TRUE(
-        viewer_bytes("\x7f"
-                     "ELF...",
-                     bytes, error));
-    EXPECT_EQ(bytes,
-              "\x7f"
-              "ELF...");
+    EXPECT_TRUE(viewer_bytes(program, bytes, error));
+    EXPECT_EQ(bytes, program);
     // A script that would end its element early is refused.
     EXPECT_FALSE(make_web_page("@STYLE@@ENGINE_SCRIPT@@PAGE_SCRIPT@@ENGINE@", "", "a</script>b", "",
                                "", page, error));

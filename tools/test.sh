@@ -5,11 +5,11 @@
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIX_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIX_WERROR=ON -DPELLIX_WEB=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 300
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLIX_SANITIZE=ON -DPELLIX_WERROR=ON \
-    -DPELLIX_PROGRAMS=OFF >/dev/null
+    -DPELLIX_PROGRAMS=OFF -DPELLIX_WEB=OFF >/dev/null
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure --timeout 300
 tools/fuzz.sh 20  # seconds each; docs/fuzzing.md tells how to run them longer

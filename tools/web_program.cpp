@@ -94,13 +94,16 @@ bool base64_decode(std::string_view text, std::string& bytes) {
 }
 
 bool is_web_page(std::string_view file) {
+    // An HTML file: a program holds the element's text among its strings
+    // (pellix itself does), but never begins with a doctype.
+    constexpr std::string_view doctype = "<!DOCTYPE html>";
     std::size_t begin = 0, end = 0;
-    return find_engine(file, begin, end);
+    return file.starts_with(doctype) && find_engine(file, begin, end);
 }
 
 bool web_page_engine(std::string_view page, std::string& wasm, std::string& error) {
     std::size_t begin = 0, end = 0;
-    if (!find_engine(page, begin, end)) {
+    if (!is_web_page(page) || !find_engine(page, begin, end)) {
         error = "no engine in this page; is it a pellix web viewer?";
         return false;
     }

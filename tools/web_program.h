@@ -20,7 +20,7 @@ std::string base64_encode(std::string_view bytes);
 // whole number of groups.
 bool base64_decode(std::string_view text, std::string& bytes);
 
-// Whether a file is a web viewer page (it holds the engine element).
+// Whether a file is a web viewer page: an HTML file holding the engine element.
 bool is_web_page(std::string_view file);
 // The page's engine, decoded; false with a message when it has none, or one
 // that is not base64.

@@ -25,6 +25,7 @@
   let cursorRow = -1;  // the row that shows the cursor
   let liveTimer = 0;
   let titled = false;
+  let firstShow = 0, lastShow = 0;  // when the grid was first and last brought up to date
   const last = { glyphs: new Uint16Array(columns * rows), attrs: new Uint8Array(columns * rows), bright: true, cursor: -1 };
 
   function classOf(attr, bright) {
@@ -86,6 +87,8 @@
         if (all || changed[r] || r === oldCursorRow || r === cursorRow) paintRow(r);
       }
       if (changed[rows - 1]) announceStatus();
+      lastShow = performance.now();
+      if (!firstShow) firstShow = lastShow;
       if (!titled) {
         titled = true;
         const title = rowText(0).trim();
@@ -169,10 +172,13 @@
     return v < 0 ? null : [v >> 8, v & 255];
   }
   // For whoever drives the page (tests, benchmarks): the key a key event
-  // gives, and whether the viewer is waiting for a key, busy, or ended.
+  // gives, whether the viewer is waiting for a key, busy, or ended, and
+  // when the grid was updated.
   window.pellix = {
     keyCode,
     state: () => (!running ? "ended" : engine && page.wake ? "waiting" : "busy"),
+    // Milliseconds since the page began to load.
+    times: () => ({ firstShow, lastShow }),
   };
 
   document.addEventListener("keydown", e => {
