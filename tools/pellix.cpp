@@ -149,6 +149,7 @@ bool report(const std::string& source, const std::vector<pellix::SourceDiagnosti
 struct Program {
     std::string bytes;
     std::size_t image_offset = 0;
+    bool web_page = false;  // bytes are the page's engine, not the file
 };
 
 bool load_program(const std::string& path, Program& program) {
@@ -161,6 +162,7 @@ bool load_program(const std::string& path, Program& program) {
         file_error(path, error);
         return false;
     }
+    program.web_page = pellix::is_web_page(file);
     return true;
 }
 
@@ -224,7 +226,8 @@ int extract_command(const Arguments& a) {
 int info_command(const Arguments& a) {
     Program program;
     if (!load_program(a.files[0], program)) return exit_problems;
-    std::printf("image       at byte %zu of %s\n", program.image_offset, a.files[0].c_str());
+    std::printf("image       at byte %zu of %s%s\n", program.image_offset,
+                program.web_page ? "the engine in " : "", a.files[0].c_str());
     const std::string text = pellix::describe_figures(
         pellix::figures_of(pellix::image_at(program.bytes, program.image_offset)));
     std::fputs(text.c_str(), stdout);
