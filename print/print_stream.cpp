@@ -130,6 +130,8 @@ bool close_stream(PrintStream& s) {
     push_out(s);
     bool ok = !s.error_pending && s.buffered == 0;
     if (s.fd >= 0 && ::close(s.fd) != 0 && errno != EINTR) ok = false;
+    if (s.memory != nullptr && s.memory->job_closed != nullptr)
+        s.memory->job_closed(*s.memory, s.memory->job_context);
     s.fd = -1;
     s.memory = nullptr;
     s.buffered = 0;
@@ -166,6 +168,9 @@ bool create_output_file(PrintStream& s, const PrintTargets& targets, const char*
             std::strncpy(m->names[m->name_count], name, file_name_capacity);
             ++m->name_count;
         }
+        m->job_to_file = true;
+        std::strncpy(m->job_name, name, file_name_capacity);
+        m->job_name[file_name_capacity] = '\0';
         s.memory = m;
         return true;
     }

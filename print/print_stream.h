@@ -18,7 +18,8 @@ inline constexpr int file_name_capacity = 28;
 // file system alone: the printer and every file write into one buffer, and
 // bytes past `room` fail as on a full disk.
 struct MemoryPrint {
-    static constexpr std::size_t capacity = 1 << 16;
+    // Room for the longest job: 10,000 TABs to a file are 80,000 bytes.
+    static constexpr std::size_t capacity = 1 << 17;
     std::uint8_t bytes[capacity];
     std::size_t size = 0;
     std::size_t room = capacity;
@@ -27,6 +28,13 @@ struct MemoryPrint {
     static constexpr int names_capacity = 8;
     char names[names_capacity][file_name_capacity + 1] = {};
     int name_count = 0;
+    // What the job now running writes to: the printer, or the file of that
+    // name. A host that hands each job on (the browser page) is told when the
+    // job's stream closes, and empties the bytes itself.
+    bool job_to_file = false;
+    char job_name[file_name_capacity + 1] = {};
+    void (*job_closed)(MemoryPrint& m, void* context) = nullptr;
+    void* job_context = nullptr;
 };
 
 // Where the print jobs of a run go, fixed at start-up.
@@ -56,6 +64,8 @@ struct PrintStream {
 };
 
 inline constexpr std::uint8_t byte_form_feed = 12;
+// The printer command that opens every printer job: ESC, this, the page length.
+inline constexpr std::uint8_t page_length_command = 'C';
 
 // Writes one document byte with the translation of the target, then sets
 // write_failed from the errors since the previous check.

@@ -129,6 +129,7 @@ void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page
     s.error_pending = false;
     if (targets.memory != nullptr) {
         s.memory = targets.memory;
+        s.memory->job_to_file = false;
     } else if (printer_kind(target) == PrinterKind::command) {
         if (s.fd < 0) start_command(s, target + 1);
     } else if (s.fd < 0) {
@@ -136,7 +137,7 @@ void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page
     }
     // Keep running when a spooler command quits early: that is a failed write.
     ::signal(SIGPIPE, SIG_IGN);
-    const std::uint8_t page_command[3] = {27, 'C', page_length};
+    const std::uint8_t page_command[3] = {27, page_length_command, page_length};
     for (std::uint8_t b : page_command)
         write_byte(s, b);
 }

@@ -5,7 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --bench
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLIX_BENCH=ON -DPELLIX_TESTS=OFF >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLIX_BENCH=ON -DPELLIX_TESTS=OFF -DPELLIX_WEB=OFF >/dev/null
 cmake --build build-bench
 command -v less >/dev/null 2>&1 || { apt-get install -y -qq less >/dev/null 2>&1 || true; }
 text=$(mktemp)

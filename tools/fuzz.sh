@@ -11,7 +11,7 @@ seconds=${1:-20}
 fuzzers=${*:-viewer key-decoder colour-argument screen-writer source-round-trip}
 tools/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPELLIX_FUZZ=ON -DPELLIX_WERROR=ON -DPELLIX_TESTS=OFF -DPELLIX_PROGRAMS=OFF >/dev/null
+    -DPELLIX_FUZZ=ON -DPELLIX_WERROR=ON -DPELLIX_TESTS=OFF -DPELLIX_PROGRAMS=OFF -DPELLIX_WEB=OFF >/dev/null
 cmake --build build-fuzz
 out=$PWD/build-fuzz
 rm -rf "$out/seeds"

@@ -11,9 +11,9 @@ build_packages="cmake ninja-build g++ pkg-config libunibilium-dev scdoc"
 build_tools="cmake 3.25 or later, Ninja, g++ 12 or clang 14 (C++20), pkg-config,
   unibilium with its headers, scdoc (for the manual pages)"
 test_packages="libvterm-dev libgtest-dev tmux cups cups-client clang libclang-rt-14-dev
-  mandoc man-db dpkg-dev file"
+  mandoc man-db dpkg-dev file emscripten chromium"
 test_tools="GoogleTest, libvterm with its headers, tmux, CUPS, clang with libFuzzer,
-  mandoc, man, dpkg-shlibdeps, file"
+  mandoc, man, dpkg-shlibdeps, file, Emscripten, Chromium, npm"
 case "${1:-}" in
 --build)
     needed=$build_packages
@@ -40,6 +40,10 @@ for p in $needed; do
     # dpkg -s succeeds for removed packages whose files are left; the status says.
     dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed$' || missing="$missing $p"
 done
+# The browser test's playwright-core comes from npm; some node builds carry npm.
+if [ "${1:-}" != "--build" ] && ! command -v npm >/dev/null 2>&1; then
+    missing="$missing nodejs npm"
+fi
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -18,6 +18,7 @@
 #include "tools/image_info.h"
 #include "tools/program_file.h"
 #include "tools/source_review.h"
+#include "tools/web_program.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ constexpr const char* help_text =
     "\n"
     "  pellix build SOURCE -o PROGRAM [--engine FILE] [--strict] [--fix-typography]\n"
     "        check SOURCE, then write PROGRAM: a copy of the engine carrying the document\n"
+    "  pellix build --web SOURCE -o PAGE.html [--engine FILE] [--strict] [--fix-typography]\n"
+    "        the same as one web page: a copy of the web engine page carrying the document\n"
     "  pellix check SOURCE [--strict] [--fix-typography]\n"
     "        report every problem of SOURCE with its line and column\n"
     "  pellix extract PROGRAM [-o SOURCE]\n"
@@ -56,7 +59,8 @@ struct Command {
 
 constexpr Command commands[] = {
     {"build",
-     "usage: pellix build SOURCE -o PROGRAM [--engine FILE] [--strict] [--fix-typography]\n"
+     "usage: pellix build [--web] SOURCE -o PROGRAM [--engine FILE] [--strict]\n"
+     "                    [--fix-typography]\n"
      "\n"
      "Checks SOURCE (- for standard input) and, if it has no errors, writes PROGRAM:\n"
      "a copy of the engine carrying the document, executable.\n"
@@ -65,6 +69,8 @@ constexpr Command commands[] = {
      "                     or a FIFO written in place\n"
      "  --engine FILE      the viewer program to copy; by default pellix-engine beside\n"
      "                     pellix, or in ../libexec/pellix/ from pellix's folder\n"
+     "  --web              write one HTML page that shows the document in a browser;\n"
+     "                     the engine is then pellix-engine.html, found in the same places\n"
      "  --strict           warnings count as errors\n"
      "  --fix-typography   write typographic quotes, dashes and ellipses as ' \" - ...\n"
      "  -h, --help         show this help\n",
@@ -104,6 +110,7 @@ struct Arguments {
     std::string engine;
     bool strict = false;
     bool fix_typography = false;
+    bool web = false;  // build a web page
 };
 
 constexpr std::string_view standard_stream = "-";
@@ -145,12 +152,13 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
                                       : usage_error("unknown command '" + std::string(first) + "'");
     }
     const Command& c = *a.command;
-    enum { engine = 256, strict, fix_typography };
+    enum { engine = 256, strict, fix_typography, web };
     static const option options[] = {
         {"output", required_argument, nullptr, 'o'},
         {"engine", required_argument, nullptr, engine},
         {"strict", no_argument, nullptr, strict},
         {"fix-typography", no_argument, nullptr, fix_typography},
+        {"web", no_argument, nullptr, web},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -173,17 +181,20 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
             case engine: a.engine = optarg; break;
             case strict: a.strict = true; break;
             case fix_typography: a.fix_typography = true; break;
+            case web: a.web = true; break;
             case ':': return usage_error("'" + given + "' needs a file name", c.name);
             default:
                 return usage_error("unknown option '" +
                                        (optopt ? "-" + std::string(1, char(optopt)) : given) + "'",
                                    c.name);
         }
-        const bool allowed = o == 'o' ? c.output : o == engine ? c.engine : c.strict;
+        // --web goes with --engine: both are build's alone.
+        const bool allowed = o == 'o' ? c.output : o == engine || o == web ? c.engine : c.strict;
         if (!allowed) {
             const char* option = o == 'o'      ? "-o/--output"
                                  : o == engine ? "--engine"
                                  : o == strict ? "--strict"
+                                 : o == web    ? "--web"
                                                : "--fix-typography";
             return usage_error(
                 std::string("'") + option + "' is not an option of '" + std::string(c.name) + "'",
@@ -213,14 +224,14 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
 }
 
 // The engine used without --engine: the first of engine_places that exists.
-bool find_default_engine(std::string& engine, std::string& error) {
+bool find_default_engine(const char* name, std::string& engine, std::string& error) {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
         error = "cannot find the folder of pellix (" + ec.message() + "); name one with --engine";
         return false;
     }
-    const std::vector<std::string> places = pellix::engine_places(self.string());
+    const std::vector<std::string> places = pellix::engine_places(self.string(), name);
     for (const std::string& place : places) {
         if (std::filesystem::exists(place, ec)) {
             engine = place;
@@ -246,15 +257,20 @@ bool report(const std::string& source, const std::vector<pellix::SourceDiagnosti
 struct Program {
     std::string bytes;
     std::size_t image_offset = 0;
+    bool web_page = false;  // bytes are the page's engine, not the file
 };
 
 bool load_program(const std::string& path, Program& program) {
     std::string error;
-    if (!pellix::read_file(path, program.bytes, error) ||
+    std::string file;
+    // A web page's image lies in its engine.
+    if (!pellix::read_file(path, file, error) ||
+        !pellix::viewer_bytes(file, program.bytes, error) ||
         !pellix::find_the_image(program.bytes, program.image_offset, error)) {
         file_error(path, error);
         return false;
     }
+    program.web_page = pellix::is_web_page(file);
     return true;
 }
 
@@ -283,9 +299,17 @@ int build_command(const Arguments& a) {
     auto image = std::make_unique<pellix::DocumentImage>();
     if (const int status = check_command(a, *image); status != exit_ok) return status;
     std::string engine = a.engine, error;
-    if (engine.empty() && !find_default_engine(engine, error)) {
+    const char* engine_name = a.web ? "pellix-engine.html" : "pellix-engine";
+    if (engine.empty() && !find_default_engine(engine_name, engine, error)) {
         std::fprintf(stderr, "pellix: error: %s\n", error.c_str());
         return exit_problems;
+    }
+    if (a.web) {
+        std::string engine_page, page;
+        if (!pellix::read_file(engine, engine_page, error) ||
+            !pellix::build_web_page(engine_page, *image, page, error))
+            return file_error(engine, error);
+        return write_output(a.output, page, false);
     }
     Program program;
     if (!load_program(engine, program)) return exit_problems;
@@ -309,7 +333,8 @@ int extract_command(const Arguments& a, std::string& out) {
 int info_command(const Arguments& a, std::string& out) {
     Program program;
     if (!load_program(a.file, program)) return exit_problems;
-    out = "image       at byte " + std::to_string(program.image_offset) + " of " + a.file + "\n";
+    out = "image       at byte " + std::to_string(program.image_offset) + " of " +
+          (program.web_page ? "the engine in " : "") + a.file + "\n";
     out += pellix::describe_figures(
         pellix::figures_of(pellix::image_at(program.bytes, program.image_offset)));
     return exit_ok;

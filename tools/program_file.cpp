@@ -256,10 +256,9 @@ bool write_output_file(const std::string& path, std::string_view bytes, bool exe
     return write_file_atomically(target.string(), bytes, executable, error);
 }
 
-std::vector<std::string> engine_places(const std::string& pellix_path) {
+std::vector<std::string> engine_places(const std::string& pellix_path, const char* name) {
     const std::filesystem::path folder = std::filesystem::path(pellix_path).parent_path();
-    return {(folder / "pellix-engine").string(),
-            (folder.parent_path() / "libexec" / "pellix" / "pellix-engine").string()};
+    return {(folder / name).string(), (folder.parent_path() / "libexec" / "pellix" / name).string()};
 }
 
 }  // namespace pellix

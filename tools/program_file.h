@@ -52,6 +52,7 @@ bool write_output_file(const std::string& path, std::string_view bytes, bool exe
 // Where pellix looks for its default engine, in order, given the path of the
 // running pellix: beside it (the build folder), then the installed layout's
 // ../libexec/pellix/.
-std::vector<std::string> engine_places(const std::string& pellix_path);
+std::vector<std::string> engine_places(const std::string& pellix_path,
+                                       const char* name = "pellix-engine");
 
 }  // namespace pellix

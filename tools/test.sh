@@ -5,20 +5,21 @@
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIX_WERROR=ON -DPELLIX_TESTS=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIX_WERROR=ON -DPELLIX_TESTS=ON -DPELLIX_WEB=ON \
+    >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 300
 # Release as a distribution builds it: with -Werror and its tests here, and
 # without -Werror and tests, as a packager's build meets it.
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLIX_WERROR=ON -DPELLIX_TESTS=ON \
-    >/dev/null
+    -DPELLIX_WEB=OFF >/dev/null
 cmake --build build-release
 ctest --test-dir build-release --output-on-failure --timeout 300
 cmake -S . -B build-release-plain -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLIX_WERROR=OFF \
-    -DPELLIX_TESTS=OFF >/dev/null
+    -DPELLIX_TESTS=OFF -DPELLIX_WEB=OFF >/dev/null
 cmake --build build-release-plain
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLIX_SANITIZE=ON -DPELLIX_WERROR=ON \
-    -DPELLIX_PROGRAMS=OFF >/dev/null
+    -DPELLIX_PROGRAMS=OFF -DPELLIX_WEB=OFF >/dev/null
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure --timeout 300
 tools/fuzz.sh 20  # seconds each; docs/fuzzing.md tells how to run them longer

@@ -60,6 +60,19 @@ printf 'Menu\n  1 To the end\n        tabbed line\nThe end. Back: 1\n' >expected
 ./doc-viewer >text.txt || fail "the made viewer exits with $? in pipe mode"
 cmp -s expected.txt text.txt || { diff expected.txt text.txt; fail "the made viewer's text"; }
 
+# The web page, where the package carries the web engine: made the same way,
+# with the document inside once.
+if [ -f "$root/usr/libexec/pellix/pellix-engine.html" ]; then
+    "$bin/pellix" build --web doc.txt -o doc.html >web.log 2>&1 || { cat web.log; fail "pellix build --web"; }
+    head -c 15 doc.html | grep -q '<!DOCTYPE html>' || fail "doc.html is not a web page"
+    "$bin/pellix" extract doc.html -o back.txt || fail "pellix extract of the web page"
+    "$bin/pellix" extract doc-viewer -o back-native.txt || fail "pellix extract of the viewer"
+    cmp -s back.txt back-native.txt || fail "the web page carries another document than the viewer"
+    [ -f "$root/usr/share/doc/pellix/examples/tour.html" ] || fail "no examples/tour.html in the docs"
+elif [ "${PELLIX_WEB_EXPECTED:-}" = 1 ]; then
+    fail "the package has no web engine page"
+fi
+
 # The shipped viewers carry the documents of the build's own.
 for v in manual form tour; do
     "$bin/pellix-$v-viewer" >"$v.txt" || fail "pellix-$v-viewer exits with $? in pipe mode"

@@ -1,0 +1,54 @@
+// The web viewer in headless chromium: the manual's page size, the time from
+// the start of loading to the first filled grid (and to the frame after it),
+// and from a key to the repainted grid. Medians of several runs.
+// Usage: node web_bench.js BUILD_DIR SOURCE_DIR [RUNS]
+"use strict";
+const { chromium } = require("playwright-core");
+const { execFileSync } = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+
+const [buildDir, sourceDir] = process.argv.slice(2, 4).map(p => path.resolve(p));
+const runs = Number(process.argv[4] || 15);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "pellix-web-bench-"));
+const manual = path.join(work, "manual.html");
+execFileSync(path.join(buildDir, "pellix"), ["build", "--web", path.join(sourceDir, "images/manual.txt"),
+  "-o", manual, "--engine", path.join(buildDir, "pellix-engine.html")]);
+
+const median = xs => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+
+(async () => {
+  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args: ["--no-sandbox"] });
+  const context = await browser.newContext({ offline: true });
+  const page = await context.newPage();
+  const first = [], frame = [], keys = {};
+  const keyNames = ["ArrowDown", "PageDown", "End", "F1"];
+  for (const k of keyNames) keys[k] = [];
+  for (let i = 0; i < runs; i++) {
+    await page.goto("about:blank");
+    await page.goto("file://" + manual);
+    await page.waitForFunction(() => window.pellix && window.pellix.state() === "waiting");
+    first.push(await page.evaluate(() => window.pellix.times().firstShow));
+    frame.push(await page.evaluate(() => performance.getEntriesByType("paint")
+      .filter(e => e.name === "first-contentful-paint").map(e => e.startTime)[0] || NaN));
+    for (const k of keyNames) {
+      await page.evaluate(() => {
+        window.keyAt = 0;
+        document.addEventListener("keydown", e => { if (!window.keyAt) window.keyAt = performance.now(); }, { capture: true, once: true });
+      });
+      await page.keyboard.press(k);
+      await page.waitForFunction(() => window.pellix.state() === "waiting" && window.pellix.times().lastShow > window.keyAt);
+      keys[k].push(await page.evaluate(() => window.pellix.times().lastShow - window.keyAt));
+      if (k === "F1") await page.keyboard.press("Escape");  // closes the panel
+    }
+  }
+  await browser.close();
+  const size = fs.statSync(manual).size;
+  console.log(`manual page                      ${size} bytes (${(size / 1024).toFixed(1)} KB)`);
+  console.log(`load start to first filled grid  ${median(first).toFixed(1)} ms`);
+  console.log(`load start to first paint (FCP)  ${median(frame).toFixed(1)} ms`);
+  for (const k of keyNames) console.log(`key ${k.padEnd(10)} to grid updated  ${median(keys[k]).toFixed(2)} ms`);
+  console.log(`medians of ${runs} runs`);
+  fs.rmSync(work, { recursive: true, force: true });
+})();
