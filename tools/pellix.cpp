@@ -59,7 +59,7 @@ struct Command {
 
 constexpr Command commands[] = {
     {"build",
-     "usage: pellix build [--web] SOURCE -o PROGRAM [--engine FILE] [--strict]\n"
+     "usage: pellix build SOURCE -o PROGRAM [--web] [--engine FILE] [--strict]\n"
      "                    [--fix-typography]\n"
      "\n"
      "Checks SOURCE (- for standard input) and, if it has no errors, writes PROGRAM:\n"

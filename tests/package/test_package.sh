@@ -67,7 +67,10 @@ if [ -f "$root/usr/libexec/pellix/pellix-engine.html" ]; then
     head -c 15 doc.html | grep -q '<!DOCTYPE html>' || fail "doc.html is not a web page"
     "$bin/pellix" extract doc.html -o back.txt || fail "pellix extract of the web page"
     "$bin/pellix" extract doc-viewer -o back-native.txt || fail "pellix extract of the viewer"
-    cmp -s back.txt back-native.txt || fail "the web page carries another document than the viewer"
+    # Past the first line, which names the file extracted from.
+    tail -n +2 back.txt >back.body
+    tail -n +2 back-native.txt >back-native.body
+    cmp -s back.body back-native.body || fail "the web page carries another document than the viewer"
     [ -f "$root/usr/share/doc/pellix/examples/tour.html" ] || fail "no examples/tour.html in the docs"
 elif [ "${PELLIX_WEB_EXPECTED:-}" = 1 ]; then
     fail "the package has no web engine page"
