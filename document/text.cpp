@@ -78,6 +78,18 @@ int menu_entry_marker(TextView t, int p) {
     return t.at(q) == link_marker ? q : 0;
 }
 
+int menu_entry_on_page(TextView t, int from, int end, std::uint8_t digit, int rows) {
+    int line_ends = 0;
+    for (int p = from; p <= end; ++p) {
+        const std::uint8_t b = t.at(p);
+        if (b == byte_cr && ++line_ends > rows) return 0;
+        if (b == digit) {
+            if (const int marker = menu_entry_marker(t, p)) return marker;
+        }
+    }
+    return 0;
+}
+
 std::uint8_t menu_digit_of(TextView t, int marker, int first) {
     int q = marker - 1;
     while (q >= first && is_style_code(t.at(q)))

@@ -136,6 +136,10 @@ std::uint16_t link_target(TextView t, int marker, std::uint16_t last_line);
 // marker. The marker of the entry whose digit stands at p, or 0 when the
 // byte at p starts none.
 int menu_entry_marker(TextView t, int p);
+// The marker of the entry a digit key takes on a page whose text starts at
+// `from`: the first entry of that digit up to the (rows + 1)th line end (the
+// page's rows and the line below them), never past `end`; 0 when none.
+int menu_entry_on_page(TextView t, int from, int end, std::uint8_t digit, int rows);
 // The digit ('1'..'9') of the entry the marker at `marker` belongs to, or 0.
 // Nothing before first (the body's start) is looked at.
 std::uint8_t menu_digit_of(TextView t, int marker, int first);

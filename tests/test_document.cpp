@@ -214,5 +214,37 @@ TEST(LinkText, DigitsAndTargetOfAMarker) {
     }
 }
 
+TEST(LinkText, MenuEntryADigitKeyTakesOnAPage) {
+    // Lines: "a 2>7", "b 1>8", "c", "d 3>9" (> the link marker).
+    const std::string text =
+        "a 2\x0f"
+        "7\rb 1\x0f"
+        "8\rc\rd 3\x0f"
+        "9\r";
+    const TextView t{reinterpret_cast<const std::uint8_t*>(text.data()),
+                     static_cast<int>(text.size())};
+    struct Case {
+        const char* name;
+        int from, end;
+        char digit;
+        int rows, marker;
+    } const cases[] = {
+        {"first entry of the page", 1, 20, '2', 2, 4},
+        {"second line", 1, 20, '1', 2, 10},
+        {"beyond the line below the page", 1, 20, '3', 2, 0},
+        {"on the line below the page", 1, 20, '3', 3, 18},
+        {"past the end of the text", 1, 16, '3', 3, 0},
+        {"above the page", 7, 20, '2', 9, 0},
+        {"a digit behind a marker is no entry", 1, 20, '7', 9, 0},
+        {"no such entry", 1, 20, '4', 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(
+            menu_entry_on_page(t, c.from, c.end, static_cast<std::uint8_t>(c.digit), c.rows),
+            c.marker);
+    }
+}
+
 }  // namespace
 }  // namespace pellix

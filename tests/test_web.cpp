@@ -235,8 +235,9 @@ TEST(WebPage, RefusesWhatIsNoEnginePage) {
         *document, page, error));
     // A program file is read as it is, even one that holds the element's
     // text among its strings (pellix does).
-    const std::string program =
-        "\x7f" + std::string("ELF ") + std::string(web_engine_open) + "</script>";
+    std::string program = "\x7f" "ELF ";  // appended: g++ 12 at -O3 misreads "..." + string
+    program += web_engine_open;
+    program += "</script>";
     std::string bytes;
     EXPECT_TRUE(viewer_bytes(program, bytes, error));
     EXPECT_EQ(bytes, program);

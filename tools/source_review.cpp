@@ -50,16 +50,10 @@ std::vector<bool> reached_by_digit_keys(const TextView& text, const DocumentInde
     std::vector<bool> reached(static_cast<std::size_t>(end) + 2, false);
     for (int line = 1; line <= last; ++line) {
         if (!top[static_cast<std::size_t>(line)]) continue;
-        unsigned found = 0;  // bit d: the key d has its entry on this page
-        int line_ends = 0;
-        for (int p = index.line_table.entries[line]; p <= end; ++p) {
-            const std::uint8_t b = text.at(p);
-            if (b == byte_cr && ++line_ends > page_lines) break;
-            if (b < '1' || b > '9' || (found & (1u << (b - '0')))) continue;
-            if (const int marker = menu_entry_marker(text, p)) {
-                found |= 1u << (b - '0');
-                reached[static_cast<std::size_t>(marker)] = true;
-            }
+        for (std::uint8_t digit = '1'; digit <= '9'; ++digit) {
+            const int marker =
+                menu_entry_on_page(text, index.line_table.entries[line], end, digit, page_lines);
+            if (marker != 0) reached[static_cast<std::size_t>(marker)] = true;
         }
     }
     return reached;

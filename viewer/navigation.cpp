@@ -72,19 +72,10 @@ Exit go_to_line(Console& c, Page& page, SearchState& search, std::uint16_t marke
 
 Exit follow_menu_digit(Console& c, Page& page, SearchState& search, std::uint8_t digit) {
     const ViewState& s = page.view;
-    int line_ends = 0;
-    // The page's 23 lines and the one below it: up to the 24th line end.
-    for (int p = line_start(s, top_line(s));; ++p) {
-        const std::uint8_t b = text_at(s, p);
-        if (b == byte_cr && ++line_ends > text_rows) return Exit{};
-        if (b == digit) {
-            if (const int marker = menu_entry_marker(s.text, p)) {
-                return go_to_line(c, page, search, static_cast<std::uint16_t>(marker));
-            }
-        }
-        // ">=" rather than "=": a page past the end must not run off the text.
-        if (p >= s.end_position) return Exit{};
-    }
+    const int marker =
+        menu_entry_on_page(s.text, line_start(s, top_line(s)), s.end_position, digit, text_rows);
+    if (marker == 0) return Exit{};
+    return go_to_line(c, page, search, static_cast<std::uint16_t>(marker));
 }
 
 Exit menu_pick(Console& c, Page& page, SearchState& search, std::uint8_t n) {
