@@ -240,9 +240,8 @@ TEST(LinkText, MenuEntryADigitKeyTakesOnAPage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(
-            menu_entry_on_page(t, c.from, c.end, static_cast<std::uint8_t>(c.digit), c.rows),
-            c.marker);
+        EXPECT_EQ(menu_entry_on_page(t, c.from, c.end, static_cast<std::uint8_t>(c.digit), c.rows),
+                  c.marker);
     }
 }
 

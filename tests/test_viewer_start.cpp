@@ -151,8 +151,8 @@ TEST(ViewerStart, TitleRow) {
     } const cases[] = {
         {"plain title", "#My title\nbody\n", "My title" + std::string(72, ' '), false},
         {"empty title", "#\nbody\n", std::string(80, ' '), false},
-        {"tab counts 8", "pA\tB\nbody\n", std::string("A").append(8, ' ').append("B").append(70, ' '),
-         true},
+        {"tab counts 8", "pA\tB\nbody\n",
+         std::string("A").append(8, ' ').append("B").append(70, ' '), true},
         {"codes are glyphs", "f{byte 15}12{byte 3}\nbody\n",
          "\x0f"
          "12\x03" +

@@ -235,7 +235,9 @@ TEST(WebPage, RefusesWhatIsNoEnginePage) {
         *document, page, error));
     // A program file is read as it is, even one that holds the element's
     // text among its strings (pellix does).
-    std::string program = "\x7f" "ELF ";  // appended: g++ 12 at -O3 misreads "..." + string
+    std::string program =
+        "\x7f"
+        "ELF ";  // appended: g++ 12 at -O3 misreads "..." + string
     program += web_engine_open;
     program += "</script>";
     std::string bytes;

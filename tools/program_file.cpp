@@ -258,7 +258,8 @@ bool write_output_file(const std::string& path, std::string_view bytes, bool exe
 
 std::vector<std::string> engine_places(const std::string& pellix_path, const char* name) {
     const std::filesystem::path folder = std::filesystem::path(pellix_path).parent_path();
-    return {(folder / name).string(), (folder.parent_path() / "libexec" / "pellix" / name).string()};
+    return {(folder / name).string(),
+            (folder.parent_path() / "libexec" / "pellix" / name).string()};
 }
 
 }  // namespace pellix

@@ -15,7 +15,8 @@ struct TerminalLook {
 };
 
 // PC colour number to ANSI colour number (the table is its own inverse).
-inline constexpr std::int8_t ansi_colour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+inline constexpr std::int8_t ansi_colour[16] = {0, 4,  2,  6,  1, 5,  3,  7,
+                                                8, 12, 10, 14, 9, 13, 11, 15};
 
 // kind: 1 monochrome, 2 eight colours, 3 sixteen; bright_backgrounds: bit 7
 // is a background bit rather than blink; blink_is_bright: the terminal (the
