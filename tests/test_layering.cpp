@@ -104,7 +104,8 @@ TEST(Layering, TheCheckerFindsWhatTheTableForbids) {
         "| viewer | the loop | document, charset |\n| tests | tests | * |\n\nafter\n");
     ASSERT_EQ(layers.size(), 4u);
     const std::vector<SourceFile> files = {
-        {"document/a.h", "#include <vector>\n#include \"charset/utf8.h\"\n#include \"document/b.h\"\n"},
+        {"document/a.h",
+         "#include <vector>\n#include \"charset/utf8.h\"\n#include \"document/b.h\"\n"},
         {"document/b.cpp", "#include \"b.h\"\n#include \"viewer/viewer.h\"\n"},
         {"charset/c.h", "  #include \"document/a.h\"  // upwards\n"},
         {"viewer/v.cpp", "// #include \"tests/t.h\" in a comment\n#include \"document/a.h\"\n"},
