@@ -22,7 +22,10 @@ deb=$1
 
 # The libraries the programs link, found by dpkg-shlibdeps.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libunibilium4; do
+# unibilium is a dependency unless the programs carry it.
+libs="libc6 libunibilium4"
+[ "${PELLIX_BUNDLED_UNIBILIUM:-}" = 1 ] && libs=libc6
+for lib in $libs; do
     case ", $depends" in
     *", $lib "* | *", $lib,"*) ;;
     *) fail "Depends does not name $lib: $depends" ;;
@@ -37,6 +40,13 @@ for f in bin/pellix bin/pellix-manual-viewer bin/pellix-form-viewer bin/pellix-t
     [ -x "$root/usr/$f" ] || fail "usr/$f is not in the package"
 done
 [ -f "$root/usr/share/doc/pellix/examples/tour.txt" ] || fail "no examples/tour.txt in the docs"
+
+# What a made viewer needs on a reader's machine: the engine's libraries.
+if [ "${PELLIX_BUNDLED_UNIBILIUM:-}" = 1 ]; then
+    others=$(readelf -d "$root/usr/libexec/pellix/pellix-engine" |
+        sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -e '^libc\.so\.' -e '^ld-linux' || true)
+    [ -z "$others" ] || fail "the engine needs more than the C library: $others"
+fi
 
 # From a folder of its own: no engine beside the source or the current folder.
 mkdir "$tmp/work"
