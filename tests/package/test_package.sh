@@ -41,10 +41,11 @@ for f in bin/pellix bin/pellix-manual-viewer bin/pellix-form-viewer bin/pellix-t
 done
 [ -f "$root/usr/share/doc/pellix/examples/tour.txt" ] || fail "no examples/tour.txt in the docs"
 
-# What a made viewer needs on a reader's machine: the engine's libraries.
+# What a made viewer needs on a reader's machine: the engine's libraries,
+# all of them parts of the C library package.
 if [ "${PELLIX_BUNDLED_UNIBILIUM:-}" = 1 ]; then
     others=$(readelf -d "$root/usr/libexec/pellix/pellix-engine" |
-        sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -e '^libc\.so\.' -e '^ld-linux' || true)
+        sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -e '^libc\.so\.' -e '^libm\.so\.' -e '^ld-linux' || true)
     [ -z "$others" ] || fail "the engine needs more than the C library: $others"
 fi
 
