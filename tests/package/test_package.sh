@@ -98,7 +98,7 @@ grep -q 'Keeper of the Lamp Tower' manual.txt || fail "the manual's text is not 
 
 # The pages through man, and the viewers' page under each viewer's name.
 man_page() {  # man_page NAME: the page rendered as plain text
-    MANPAGER=cat MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/$1.1" 2>"$tmp/man.err" ||
+    MANPAGER=cat MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/$1.1.gz" 2>"$tmp/man.err" ||
         { cat "$tmp/man.err"; fail "man -l $1.1"; }
 }
 man_page pellix >pellix.man
