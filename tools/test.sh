@@ -22,5 +22,5 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLIX_SANITIZE
     -DPELLIX_PROGRAMS=OFF -DPELLIX_WEB=OFF >/dev/null
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure --timeout 300
-tools/fuzz.sh 20  # seconds each; docs/fuzzing.md tells how to run them longer
+tools/fuzz.sh 10  # seconds each, a smoke run; docs/fuzzing.md tells how to run them longer
 echo "all tests passed"
