@@ -142,7 +142,8 @@ void show_notice() {
     term.notice_shown = true;
 }
 
-void compose(const Console& c) {
+// send: false leaves the bytes in the output for more to join them.
+void compose(const Console& c, bool send = true) {
     Frame frame;
     frame.cells = c.cells;
     frame.cursor_visible = cursor_visible(c);
@@ -157,7 +158,7 @@ void compose(const Console& c) {
         flush_output();
         frame.scroll = ScrollHint{};
     }
-    flush_output();
+    if (send) flush_output();
 }
 
 void enter_raw_mode() {
@@ -420,8 +421,12 @@ void platform_close(const Console& c, int) {
     // Nothing may be written to a terminal that hung up; its modes are still
     // put back, for whoever holds it next.
     if (stop_signal_seen() != SIGHUP) {
-        if (term.gone_code < 0 && term.fits) compose(c);
-        append_leave(term.description, term.shape_cursor, term.writer, output);
+        // The last frame and the way out go in one write.
+        if (term.gone_code < 0 && term.fits) compose(c, false);
+        if (!append_leave(term.description, term.shape_cursor, term.writer, output)) {
+            flush_output();  // no room left beside the frame: the way out alone
+            append_leave(term.description, term.shape_cursor, term.writer, output);
+        }
         flush_output();
     }
     leave_raw_mode();
