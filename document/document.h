@@ -53,4 +53,12 @@ inline bool has_menu_picks(const DocumentIndex& index) {
     return index.pick_count > 0;
 }
 
+// The Alt pick (1..9) the link marker at position p is, or 0.
+inline int menu_pick_of(const DocumentIndex& index, int p) {
+    for (int k = 1; k <= index.pick_count; ++k) {
+        if (index.menu_picks.entries[k] == p) return k;
+    }
+    return 0;
+}
+
 }  // namespace pellix

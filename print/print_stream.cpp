@@ -72,6 +72,11 @@ void put(PrintStream& s, const std::uint8_t* bytes, std::size_t n) {
 
 }  // namespace
 
+void write_page_length(PrintStream& s, std::uint8_t page_length) {
+    for (std::uint8_t b : {std::uint8_t{27}, page_length_command, page_length})
+        write_byte(s, b);
+}
+
 void write_byte(PrintStream& s, std::uint8_t b) {
     put(s, &b, 1);
 }

@@ -74,6 +74,8 @@ void print_char(PrintStream& s, std::uint8_t b);
 void send_printer_code(PrintStream& s, std::string_view sequence);
 void print_page_header(PrintStream& s, std::uint16_t page_number);
 void write_byte(PrintStream& s, std::uint8_t b);
+// Writes the page length command that opens a printer job.
+void write_page_length(PrintStream& s, std::uint8_t page_length);
 void write_line_end(PrintStream& s);
 
 // The printer: readiness, then opening it for a job with the page length.
@@ -110,7 +112,10 @@ void end_command(PrintStream& s);
 // The PC's parallel-printer status byte from the Linux port status register
 // (error and acknowledge lines inverted); has_busy_line is false for USB
 // printers, which report no busy line.
-std::uint8_t pc_printer_status(std::uint8_t port_status, bool has_busy_line);
+inline std::uint8_t pc_printer_status(std::uint8_t port_status, bool has_busy_line) {
+    if (!has_busy_line) port_status |= 0x80;
+    return static_cast<std::uint8_t>(port_status ^ 0x48);
+}
 inline bool status_means_ready(std::uint8_t pc_status) {
     return (pc_status & 0xB8) == 0x90;
 }

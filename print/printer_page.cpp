@@ -5,11 +5,6 @@
 
 namespace pellix {
 
-std::uint8_t pc_printer_status(std::uint8_t port_status, bool has_busy_line) {
-    if (!has_busy_line) port_status |= 0x80;
-    return static_cast<std::uint8_t>(port_status ^ 0x48);
-}
-
 PrintTargets print_targets_from_environment() {
     return PrintTargets{};
 }
@@ -27,9 +22,7 @@ void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page
     s.error_pending = false;
     s.memory = targets.memory;
     if (s.memory != nullptr) s.memory->job_to_file = false;
-    const std::uint8_t page_command[3] = {27, page_length_command, page_length};
-    for (std::uint8_t b : page_command)
-        write_byte(s, b);
+    write_page_length(s, page_length);
 }
 
 CommandState poll_command(PrintStream&) {

@@ -84,11 +84,6 @@ bool start_command(PrintStream& s, const char* command) {
 
 }  // namespace
 
-std::uint8_t pc_printer_status(std::uint8_t port_status, bool has_busy_line) {
-    if (!has_busy_line) port_status |= 0x80;
-    return static_cast<std::uint8_t>(port_status ^ 0x48);
-}
-
 PrintTargets print_targets_from_environment() {
     PrintTargets targets;
     const char* named = std::getenv("PELLIX_PRINTER");
@@ -137,9 +132,7 @@ void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page
     }
     // Keep running when a spooler command quits early: that is a failed write.
     ::signal(SIGPIPE, SIG_IGN);
-    const std::uint8_t page_command[3] = {27, page_length_command, page_length};
-    for (std::uint8_t b : page_command)
-        write_byte(s, b);
+    write_page_length(s, page_length);
 }
 
 CommandState poll_command(PrintStream& s) {

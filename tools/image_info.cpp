@@ -41,9 +41,7 @@ ImageFigures figures_of(const DocumentImage& image) {
         // "11": the viewer reads the last '1', but no key gives the entry its author meant.
         const std::string_view number = written_entry_number(text, p, title.body_start);
         if (number.size() > 1) link.number = number;
-        for (int k = 1; k <= index->pick_count; ++k) {
-            if (index->menu_picks.entries[k] == p) link.pick = k;
-        }
+        link.pick = menu_pick_of(*index, p);
         f.links.push_back(link);
     }
     return f;

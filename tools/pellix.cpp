@@ -52,9 +52,10 @@ constexpr const char* help_text =
 struct Command {
     std::string_view name;
     const char* usage;
-    // The options it takes besides --help; strict (with --fix-typography)
-    // marks the commands that read a source.
-    bool output, engine, strict;
+    // What the command does, which decides the options it takes besides
+    // --help: -o for writers, --engine and --web for build, --strict and
+    // --fix-typography for readers of a source.
+    bool writes, builds, reads_source;
 };
 
 constexpr Command commands[] = {
@@ -188,8 +189,9 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
                                        (optopt ? "-" + std::string(1, char(optopt)) : given) + "'",
                                    c.name);
         }
-        // --web goes with --engine: both are build's alone.
-        const bool allowed = o == 'o' ? c.output : o == engine || o == web ? c.engine : c.strict;
+        const bool allowed = o == 'o'                  ? c.writes
+                             : o == engine || o == web ? c.builds
+                                                       : c.reads_source;
         if (!allowed) {
             const char* option = o == 'o'      ? "-o/--output"
                                  : o == engine ? "--engine"
@@ -201,16 +203,16 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
                 c.name);
         }
     }
-    const bool checks = c.strict;
+    const bool checks = c.reads_source;
     if (count - optind != 1) {
         return usage_error(
             "'" + std::string(c.name) + "' takes one " + (checks ? "source" : "program") + " file",
             c.name);
     }
     a.file = args[optind];
-    if (c.name == "build" && !has_output) return usage_error("'build' needs -o PROGRAM", c.name);
+    if (c.builds && !has_output) return usage_error("'build' needs -o PROGRAM", c.name);
     if (has_output && a.output.empty()) return usage_error("-o needs a file name", c.name);
-    if (c.name == "build" && a.output == standard_stream)
+    if (c.builds && a.output == standard_stream)
         return usage_error("'build' writes a program file; -o - is for 'extract'", c.name);
     if (!checks && a.file == standard_stream)
         return usage_error(

@@ -59,14 +59,6 @@ std::vector<bool> reached_by_digit_keys(const TextView& text, const DocumentInde
     return reached;
 }
 
-// The Alt pick (1..9) that follows the marker at p, or 0.
-int pick_of(const DocumentIndex& index, int p) {
-    for (int k = 1; k <= index.pick_count; ++k) {
-        if (index.menu_picks.entries[k] == p) return k;
-    }
-    return 0;
-}
-
 // Whether a reader can follow each link, and whether its menu number and
 // its Alt pick agree.
 void review_reach(Review& r, const TextView& text, const DocumentIndex& index, int body_start,
@@ -84,7 +76,7 @@ void review_reach(Review& r, const TextView& text, const DocumentIndex& index, i
                          "') as a menu entry for this one; put a space between them");
             continue;
         }
-        const int pick = pick_of(index, p);
+        const int pick = menu_pick_of(index, p);
         const std::uint8_t key = menu_digit_of(text, p, body_start);
         if (number.size() > 1) {
             r.report(p - static_cast<int>(number.size()), Severity::warning,

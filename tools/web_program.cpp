@@ -8,6 +8,10 @@ namespace pellix {
 
 namespace {
 
+// A program holds the engine element's text among its strings (pellix
+// itself does), but never begins with a doctype.
+constexpr std::string_view doctype = "<!DOCTYPE html>";
+
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int value_of(char c) {
@@ -94,16 +98,13 @@ bool base64_decode(std::string_view text, std::string& bytes) {
 }
 
 bool is_web_page(std::string_view file) {
-    // An HTML file: a program holds the element's text among its strings
-    // (pellix itself does), but never begins with a doctype.
-    constexpr std::string_view doctype = "<!DOCTYPE html>";
     std::size_t begin = 0, end = 0;
     return file.starts_with(doctype) && find_engine(file, begin, end);
 }
 
 bool web_page_engine(std::string_view page, std::string& wasm, std::string& error) {
     std::size_t begin = 0, end = 0;
-    if (!is_web_page(page) || !find_engine(page, begin, end)) {
+    if (!page.starts_with(doctype) || !find_engine(page, begin, end)) {
         error = "no engine in this page; is it a pellix web viewer?";
         return false;
     }
