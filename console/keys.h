@@ -14,6 +14,37 @@ inline constexpr std::uint8_t f1 = 59, home = 71, up = 72, pg_up = 73, left = 75
                               alt_f10 = 113, ctrl_pg_dn = 118, alt_1 = 120, alt_9 = 128,
                               alt_0 = 129, ctrl_pg_up = 132, alt_d = 32;
 
+// What a key gives plain, shifted, with Alt and with Ctrl, as a PC keyboard
+// does (0: no such key). Shifted editing keys give the plain code.
+struct KeyRow {
+    std::uint8_t plain, shift, alt, ctrl;
+};
+
+inline constexpr KeyRow function_keys[12] = {
+    {59, 84, 104, 94},  {60, 85, 105, 95},  {61, 86, 106, 96},    {62, 87, 107, 97},
+    {63, 88, 108, 98},  {64, 89, 109, 99},  {65, 90, 110, 100},   {66, 91, 111, 101},
+    {67, 92, 112, 102}, {68, 93, 113, 103}, {133, 135, 139, 137}, {134, 136, 140, 138},
+};
+
+inline constexpr KeyRow home_key{71, 71, 151, 119}, up_key{72, 72, 152, 141},
+    pg_up_key{73, 73, 153, 132}, left_key{75, 75, 155, 115}, right_key{77, 77, 157, 116},
+    end_key{79, 79, 159, 117}, down_key{80, 80, 160, 145}, pg_dn_key{81, 81, 161, 118},
+    ins_key{82, 82, 162, 146}, del_key{83, 83, 163, 147};
+
+// Alt with a letter or a digit: that key's scan code, or 0 for any other
+// character. Alt-h gives F1, since desktop terminals and browsers keep F1
+// for their own help and Alt-h has no command of its own.
+constexpr std::uint8_t alt_with(char32_t ch) {
+    constexpr std::uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    if (ch >= 'A' && ch <= 'Z') ch += 'a' - 'A';
+    if (ch == 'h') return f1;
+    if (ch >= 'a' && ch <= 'z') return letters[ch - 'a'];
+    if (ch == '0') return alt_0;
+    if (ch >= '1' && ch <= '9') return static_cast<std::uint8_t>(alt_1 + (ch - '1'));
+    return 0;
+}
+
 }  // namespace pellix::scan
 
 namespace pellix {

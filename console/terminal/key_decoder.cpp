@@ -1,6 +1,7 @@
 #include "console/terminal/key_decoder.h"
 
 #include "charset/cp437.h"
+#include "console/keys.h"
 
 namespace pellix {
 
@@ -19,22 +20,8 @@ Mod modifier_of(int m) {
     return Mod::shift;
 }
 
-// Scan codes of a key plain, shifted, with Alt and with Ctrl (0: no such key).
-struct KeyRow {
-    std::uint8_t plain, shift, alt, ctrl;
-};
-
-// F1..F12.
-constexpr KeyRow function_keys[12] = {
-    {59, 84, 104, 94},  {60, 85, 105, 95},  {61, 86, 106, 96},    {62, 87, 107, 97},
-    {63, 88, 108, 98},  {64, 89, 109, 99},  {65, 90, 110, 100},   {66, 91, 111, 101},
-    {67, 92, 112, 102}, {68, 93, 113, 103}, {133, 135, 139, 137}, {134, 136, 140, 138},
-};
-
-// The editing keys; shifted they give the plain code, as on a PC.
-constexpr KeyRow home{71, 71, 151, 119}, up{72, 72, 152, 141}, pg_up{73, 73, 153, 132},
-    left{75, 75, 155, 115}, right{77, 77, 157, 116}, end{79, 79, 159, 117}, down{80, 80, 160, 145},
-    pg_dn{81, 81, 161, 118}, ins{82, 82, 162, 146}, del{83, 83, 163, 147};
+using scan::function_keys;
+using scan::KeyRow;
 
 DecodeResult key_of(const KeyRow& row, Mod mod) {
     const std::uint8_t code = mod == Mod::shift  ? row.shift
@@ -55,18 +42,9 @@ DecodeResult plain(std::uint8_t code) {
 
 // Alt with a letter or digit: the PC's scan code of that key.
 DecodeResult alt_key(char32_t ch) {
-    // Desktop terminals keep F1 for their own help; Alt-h stands in for it.
-    if (ch == 'h' || ch == 'H') return {DecodeStatus::key, {true, 59}, false};
-    static constexpr std::uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                 36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                 31, 20, 22, 47, 17, 45, 21, 44};
-    if (ch >= 'a' && ch <= 'z') return {DecodeStatus::key, {true, letters[ch - 'a']}, false};
-    if (ch >= 'A' && ch <= 'Z') return {DecodeStatus::key, {true, letters[ch - 'A']}, false};
-    if (ch == '0') return {DecodeStatus::key, {true, 129}, false};
-    if (ch >= '1' && ch <= '9') {
-        return {DecodeStatus::key, {true, static_cast<std::uint8_t>(120 + (ch - '1'))}, false};
-    }
-    return nothing();
+    const std::uint8_t code = scan::alt_with(ch);
+    if (code == 0) return nothing();
+    return {DecodeStatus::key, {true, code}, false};
 }
 
 // Reads "p1;p2" (missing numbers are 0); anything else makes the sequence unknown.
@@ -90,12 +68,12 @@ bool read_params(const KeyDecoder& d, int& p1, int& p2) {
 // Final letters shared by CSI and SS3: cursor keys, Home/End, F1..F4.
 DecodeResult letter_key(char32_t final, Mod mod) {
     switch (final) {
-        case 'A': return key_of(up, mod);
-        case 'B': return key_of(down, mod);
-        case 'C': return key_of(right, mod);
-        case 'D': return key_of(left, mod);
-        case 'H': return key_of(home, mod);
-        case 'F': return key_of(end, mod);
+        case 'A': return key_of(scan::up_key, mod);
+        case 'B': return key_of(scan::down_key, mod);
+        case 'C': return key_of(scan::right_key, mod);
+        case 'D': return key_of(scan::left_key, mod);
+        case 'H': return key_of(scan::home_key, mod);
+        case 'F': return key_of(scan::end_key, mod);
         case 'P': return key_of(function_keys[0], mod);
         case 'Q': return key_of(function_keys[1], mod);
         case 'R': return key_of(function_keys[2], mod);
@@ -107,13 +85,13 @@ DecodeResult letter_key(char32_t final, Mod mod) {
 DecodeResult tilde_key(int n, Mod mod) {
     switch (n) {
         case 1:
-        case 7: return key_of(home, mod);
-        case 2: return key_of(ins, mod);
-        case 3: return key_of(del, mod);
+        case 7: return key_of(scan::home_key, mod);
+        case 2: return key_of(scan::ins_key, mod);
+        case 3: return key_of(scan::del_key, mod);
         case 4:
-        case 8: return key_of(end, mod);
-        case 5: return key_of(pg_up, mod);
-        case 6: return key_of(pg_dn, mod);
+        case 8: return key_of(scan::end_key, mod);
+        case 5: return key_of(scan::pg_up_key, mod);
+        case 6: return key_of(scan::pg_dn_key, mod);
         case 11:
         case 12:
         case 13:

@@ -2,28 +2,30 @@
 
 #include "charset/cp437.h"
 #include "charset/utf8.h"
+#include "console/keys.h"
 
 namespace pellix {
 
 namespace {
 
-// Scan codes of a key plain, shifted, with Alt and with Ctrl, as a PC
-// keyboard gives them (0: no such key).
+// The keys a browser names that give extended codes.
 struct NamedRow {
     std::string_view name;
-    std::uint8_t plain, shift, alt, ctrl;
+    scan::KeyRow row;
 };
 
-// Shifted editing keys give the plain code, as on a PC.
 constexpr NamedRow extended_rows[] = {
-    {"F1", 59, 84, 104, 94},         {"F2", 60, 85, 105, 95},          {"F3", 61, 86, 106, 96},
-    {"F4", 62, 87, 107, 97},         {"F5", 63, 88, 108, 98},          {"F6", 64, 89, 109, 99},
-    {"F7", 65, 90, 110, 100},        {"F8", 66, 91, 111, 101},         {"F9", 67, 92, 112, 102},
-    {"F10", 68, 93, 113, 103},       {"F11", 133, 135, 139, 137},      {"F12", 134, 136, 140, 138},
-    {"Home", 71, 71, 151, 119},      {"ArrowUp", 72, 72, 152, 141},    {"PageUp", 73, 73, 153, 132},
-    {"ArrowLeft", 75, 75, 155, 115}, {"ArrowRight", 77, 77, 157, 116}, {"End", 79, 79, 159, 117},
-    {"ArrowDown", 80, 80, 160, 145}, {"PageDown", 81, 81, 161, 118},   {"Insert", 82, 82, 162, 146},
-    {"Delete", 83, 83, 163, 147},
+    {"F1", scan::function_keys[0]},   {"F2", scan::function_keys[1]},
+    {"F3", scan::function_keys[2]},   {"F4", scan::function_keys[3]},
+    {"F5", scan::function_keys[4]},   {"F6", scan::function_keys[5]},
+    {"F7", scan::function_keys[6]},   {"F8", scan::function_keys[7]},
+    {"F9", scan::function_keys[8]},   {"F10", scan::function_keys[9]},
+    {"F11", scan::function_keys[10]}, {"F12", scan::function_keys[11]},
+    {"Home", scan::home_key},         {"ArrowUp", scan::up_key},
+    {"PageUp", scan::pg_up_key},      {"ArrowLeft", scan::left_key},
+    {"ArrowRight", scan::right_key},  {"End", scan::end_key},
+    {"ArrowDown", scan::down_key},    {"PageDown", scan::pg_dn_key},
+    {"Insert", scan::ins_key},        {"Delete", scan::del_key},
 };
 
 // Keys that stand for one plain code whatever the modifiers.
@@ -32,15 +34,11 @@ struct PlainName {
     std::uint8_t code;
 };
 constexpr PlainName plain_names[] = {
-    {"Escape", 27},
-    {"Enter", 13},
-    {"Backspace", 8},
-    {"Tab", 9},
+    {"Escape", key_esc},
+    {"Enter", key_enter},
+    {"Backspace", key_backspace},
+    {"Tab", key_tab},
 };
-
-// The PC's scan codes of the letter keys a..z, for Alt with a letter.
-constexpr std::uint8_t letter_scans[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 WebKey extended(std::uint8_t code) {
     return WebKey{code != 0, true, code, false};
@@ -50,18 +48,12 @@ WebKey plain(std::uint8_t code) {
     return WebKey{true, false, code, false};
 }
 
-// Alt with a key named by its place on the keyboard ("KeyH", "Digit1").
+// Alt with a key named by its place on the keyboard ("KeyH", "Digit1"): the
+// key, not the character, since Alt with a digit types another character on
+// many layouts.
 WebKey alt_key(std::string_view code) {
-    if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
-        // Desktop programs keep F1 for their own help; Alt-h stands in for it
-        // here as in the terminal.
-        if (code[3] == 'H') return extended(59);
-        return extended(letter_scans[code[3] - 'A']);
-    }
-    if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') {
-        if (code[5] == '0') return extended(129);
-        return extended(static_cast<std::uint8_t>(120 + (code[5] - '1')));
-    }
+    if (code.size() == 4 && code.starts_with("Key")) return extended(scan::alt_with(code[3]));
+    if (code.size() == 6 && code.starts_with("Digit")) return extended(scan::alt_with(code[5]));
     return WebKey{};
 }
 
@@ -73,7 +65,8 @@ WebKey web_key(std::string_view key, std::string_view code, int modifiers) {
     if (modifiers & web_meta) return WebKey{};  // the desktop's, never the viewer's
     for (const NamedRow& row : extended_rows) {
         if (row.name != key) continue;
-        return extended(ctrl ? row.ctrl : alt ? row.alt : shift ? row.shift : row.plain);
+        const scan::KeyRow& r = row.row;
+        return extended(ctrl ? r.ctrl : alt ? r.alt : shift ? r.shift : r.plain);
     }
     for (const PlainName& p : plain_names) {
         if (p.name == key) return alt || ctrl ? WebKey{} : plain(p.code);
@@ -89,7 +82,7 @@ WebKey web_key(std::string_view key, std::string_view code, int modifiers) {
         // Ctrl-C is the break request. Other Ctrl letters stay the
         // browser's: its own Find, print and tab keys, which the viewer
         // gives no meaning.
-        if (ch == 'c' || ch == 'C') return WebKey{true, false, 3, true};
+        if (ch == 'c' || ch == 'C') return WebKey{true, false, key_break, true};
         return WebKey{};
     }
     if (ch < 128) return ch < 32 || ch == 127 ? WebKey{} : plain(static_cast<std::uint8_t>(ch));
