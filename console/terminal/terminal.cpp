@@ -472,17 +472,15 @@ void platform_close(const Console& c, int) {
     }
     if (term.gone_code < 0) await_replies();
     clear_crash_restore();
-    // Nothing may be written to a terminal that hung up; its modes are still
-    // put back, for whoever holds it next.
-    if (stop_signal_seen() != SIGHUP) {
-        // The last frame and the way out go in one write.
-        if (term.gone_code < 0 && term.fits) compose(c, false);
-        if (!append_leave(term.description, term.modes, term.writer, output)) {
-            flush_output();  // no room left beside the frame: the way out alone
-            append_leave(term.description, term.modes, term.writer, output);
-        }
-        flush_output();
+    // The way out goes to a terminal that hung up too: a hang-up sent from
+    // elsewhere leaves it there, and a write to one that is gone just fails.
+    // The last frame and the way out go in one write.
+    if (term.gone_code < 0 && term.fits) compose(c, false);
+    if (!append_leave(term.description, term.modes, term.writer, output)) {
+        flush_output();  // no room left beside the frame: the way out alone
+        append_leave(term.description, term.modes, term.writer, output);
     }
+    flush_output();
     leave_raw_mode();
     term.started = false;
     if (term.own_in) ::close(term.in_fd);

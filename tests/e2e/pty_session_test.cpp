@@ -2,8 +2,9 @@
 // tmux in between to add or hide anything), with this program in the part of
 // the terminal that answers questions: the terminal's modes are changed only
 // where it said they are off and left as they were found, Ctrl-L repaints, a
-// stop from outside leaves it running, and a crash puts back the terminal's
-// modes on the descriptor it changed.
+// stop from outside leaves it running, every signal that ends the viewer
+// gives the terminal back first, and a crash puts back the terminal's modes on
+// the descriptor it changed.
 // Usage: pty-session-test VIEWER
 #include <fcntl.h>
 #include <poll.h>
@@ -251,6 +252,35 @@ void stop_from_outside(const char* viewer) {
     check(exited_with(finish(s), 0), "after a stop from outside, Esc still ends with 0");
 }
 
+// Every signal that ends the viewer: the terminal gets the way out and its
+// modes back, and the exit status is 128 + the signal, as for SIGTERM. A
+// hang-up sent while the terminal is still there is one of them.
+void ending_signals(const char* viewer) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
+                    SIGVTALRM, SIGPROF}) {
+        const std::string name = std::string("SIG") + sigabbrev_np(sig) + ": ";
+        Session s = start(viewer, "xterm-256color", Input::terminal);
+        check(read_until(s, first_paint), (name + "the first page is painted").c_str());
+        answer(s, 2, true);
+        check(read_until(s, mode_switch(1007, 'h')), (name + "the wheel mode is on").c_str());
+        termios running{};
+        tcgetattr(s.fd, &running);
+        const std::size_t mark = s.seen.size();
+        kill(s.pid, sig);
+        const int status = wait_for_end(s);
+        check(exited_with(status, 128 + sig), (name + "ends with 128 + the signal").c_str());
+        termios after{};
+        tcgetattr(s.fd, &after);
+        close(s.fd);
+        const std::string tail = s.seen.substr(mark);
+        check(has(tail, alternate_off) && has(tail, "\033[?1l") && has(tail, "\033[?25h") &&
+                  has(tail, mode_switch(1007, 'l')),
+              (name + "the way out: alternate screen, keypad, cursor, modes").c_str());
+        check(!same_modes(s.given, running) && same_modes(s.given, after),
+              (name + "the terminal's modes are back").c_str());
+    }
+}
+
 void crash_with_input_redirected(const char* viewer) {
     Session s = start(viewer, "xterm-256color", Input::null);
     check(read_until(s, first_paint), "with standard input not a terminal, the viewer runs");
@@ -287,6 +317,7 @@ int main(int argc, char** argv) {
     other_terminals_are_sent_no_modes(argv[1]);
     ctrl_l_repaints(argv[1]);
     stop_from_outside(argv[1]);
+    ending_signals(argv[1]);
     crash_with_input_redirected(argv[1]);
     dumb_terminal(argv[1]);
     return failures == 0 ? 0 : 1;
