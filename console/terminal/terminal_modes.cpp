@@ -15,7 +15,7 @@ struct Family {
 };
 constexpr Family families[] = {
     {"xterm", true, false},  // xterm, and terminals that go by its name
-    {"linux", false, true},  // the Linux console: "$p" would show as text
+    {"linux", false, true},  // the Linux console: the p of a question would show
 };
 
 Family family_of(const char* term_name) {
