@@ -8,15 +8,22 @@
 namespace pellix {
 namespace {
 
-// Feeds a byte string (with '~T' standing for "no further byte came in time")
-// and collects the PC codes, extended keys as 0 and the scan code.
-std::vector<int> decode(const std::string& input) {
-    KeyDecoder d;
+struct Decoded {
     std::vector<int> codes;
+    std::vector<TerminalReply> replies;
+};
+
+// Feeds a byte string (with '~T' standing for "no further byte came in time")
+// and collects the PC codes, extended keys as 0 and the scan code, and the
+// terminal's answers.
+Decoded decode_all(const std::string& input) {
+    KeyDecoder d;
+    Decoded out;
     auto take = [&](const DecodeResult& r) {
+        if (r.status == DecodeStatus::reply) out.replies.push_back(r.reply);
         if (r.status != DecodeStatus::key) return;
-        if (r.key.extended) codes.push_back(0);
-        codes.push_back(r.key.code);
+        if (r.key.extended) out.codes.push_back(0);
+        out.codes.push_back(r.key.code);
     };
     for (std::size_t i = 0; i < input.size(); ++i) {
         if (input.compare(i, 2, "~T") == 0) {
@@ -29,7 +36,11 @@ std::vector<int> decode(const std::string& input) {
         if (r.refeed) take(decode_char(d, static_cast<unsigned char>(input[i])));
     }
     take(decode_timeout(d));
-    return codes;
+    return out;
+}
+
+std::vector<int> decode(const std::string& input) {
+    return decode_all(input).codes;
 }
 
 TEST(KeyDecoder, EveryFormOfTheKeysTheViewerUses) {
@@ -120,6 +131,43 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWholeAndLoseNothingAfter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decode(c.bytes), c.codes);
+    }
+}
+
+TEST(KeyDecoder, TerminalAnswersAreRecordedNeverKeys) {
+    using Kind = TerminalReply::Kind;
+    const TerminalReply attributes{Kind::attributes, 0, 0};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<int> codes;
+        std::vector<TerminalReply> replies;
+    } const cases[] = {
+        {"mode reset", "\x1b[?1036;2$y", {}, {{Kind::mode, 1036, 2}}},
+        {"mode set, then a key", "\x1b[?1007;1$yq", {'q'}, {{Kind::mode, 1007, 1}}},
+        {"mode not recognised", "\x1b[?1039;0$y", {}, {{Kind::mode, 1039, 0}}},
+        {"permanently reset", "\x1b[?1039;4$y", {}, {{Kind::mode, 1039, 4}}},
+        {"device attributes, longer than a key",
+         "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cx",
+         {'x'},
+         {attributes}},
+        {"the Linux console's attributes", "\x1b[?6c", {}, {attributes}},
+        {"among keys",
+         "\x1b[B\x1b[?1036;2$y\x1b[A\x1b[?1;2c\x1b",
+         {0, 80, 0, 72, 27},
+         {{Kind::mode, 1036, 2}, attributes}},
+        // Look-alikes are swallowed, and report nothing.
+        {"no such state", "\x1b[?1036;7$y", {}, {}},
+        {"without the dollar", "\x1b[?1036;2y", {}, {}},
+        {"an ANSI mode", "\x1b[4;2$y", {}, {}},
+        {"a mode cut short", "\x1b[?1036;2$~Ty", {'y'}, {}},
+        {"too long for a mode", "\x1b[?1036;2;3;4;5;6;7;8$y", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded got = decode_all(c.bytes);
+        EXPECT_EQ(got.codes, c.codes);
+        EXPECT_EQ(got.replies, c.replies);
     }
 }
 

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/terminal/screen_writer.h"
 #include "console/terminal/terminal_colours.h"
 #include "console/terminal/terminal_description.h"
 #include "console/terminal/terminal_layout.h"
+#include "console/terminal/terminal_modes.h"
 
 namespace pellix::test {
 namespace {
@@ -93,6 +95,9 @@ TerminalDescription describe(int colours, bool bce, const CapValue* changes = nu
     d.colours = colours;
     d.bce = bce;
     d.am = d.xenl = true;
+    // xterm's: a Meta key, a mouse, its own control sequences.
+    d.meta_key = d.mouse = d.xterm_like = true;
+    std::strcpy(d.name, "xterm-256color");
     return d;
 }
 
@@ -105,8 +110,13 @@ const TerminalDescription& xterm_without_bce() {
     return d;
 }
 const TerminalDescription& linux_like() {
-    static const TerminalDescription d =
-        describe(8, true, linux_changes, sizeof linux_changes / sizeof linux_changes[0]);
+    static const TerminalDescription d = [] {
+        TerminalDescription l =
+            describe(8, true, linux_changes, sizeof linux_changes / sizeof linux_changes[0]);
+        l.meta_key = l.xterm_like = false;
+        std::strcpy(l.name, "linux");
+        return l;
+    }();
     return d;
 }
 
@@ -437,42 +447,191 @@ TEST(ScreenWriter, ReverseBlanksAreWrittenNotErased) {
     EXPECT_EQ(shown(std::string(out->bytes, out->length)), shown(expected));
 }
 
+// What the terminal answered for 1036, 1039 and 1007, in that order.
+struct Found {
+    ModeFound meta, alt, wheel;
+};
+constexpr Found not_answered{ModeFound::unknown, ModeFound::unknown, ModeFound::unknown};
+
 TEST(ScreenWriter, EnterAndLeaveInReverseOrder) {
     struct Case {
         const char* name;
         const TerminalDescription& (*terminal)();
         bool under_tmux;
+        Found found;
         bool region_changed;
         const char* enter;
         const char* leave;
     } const cases[] = {
-        {"xterm", xterm_like, false, true,
-         "\033[?1049h\033[22;0;0t\033[?1h\033=\033[?1036h\033[?1039h\033[?1007h\033[3 q",
-         "\033[1;25r\033(B\033[m\033[?12l\033[?25h\033[0 q\033[?1007l\033[?1039l\033[?1036l"
+        // Before any answer no mode is touched.
+        {"xterm", xterm_like, false, not_answered, true,
+         "\033[?1049h\033[22;0;0t\033[?1h\033=\033[3 q",
+         "\033[1;25r\033(B\033[m\033[?12l\033[?25h\033[0 q"
          "\033[?1l\033>\033[?1049l\033[23;0;0t"},
+        // Only the modes found off are switched, on and back off; one found
+        // on, or one the terminal does not know, is left as it is.
+        {"xterm, answered",
+         xterm_like,
+         false,
+         {ModeFound::off, ModeFound::on, ModeFound::off},
+         false,
+         "\033[?1049h\033[22;0;0t\033[?1h\033=\033[?1036h\033[?1007h\033[3 q",
+         "\033(B\033[m\033[?12l\033[?25h\033[0 q\033[?1007l\033[?1036l"
+         "\033[?1l\033>\033[?1049l\033[23;0;0t"},
+        {"xterm, none off",
+         xterm_like,
+         false,
+         {ModeFound::fixed, ModeFound::on, ModeFound::fixed},
+         false,
+         "\033[?1049h\033[22;0;0t\033[?1h\033=\033[3 q",
+         "\033(B\033[m\033[?12l\033[?25h\033[0 q\033[?1l\033>\033[?1049l\033[23;0;0t"},
         // No alternate screen: the picture stays and the shell goes on below.
-        {"linux", linux_like, false, false, "\033)0\033[?1036h\033[?1039h\033[?1007h",
-         "\033[m\017\033[?25h\033[?0c\033[?1007l\033[?1039l\033[?1036l\033[25;1H"},
+        {"linux", linux_like, false, not_answered, false, "\033)0",
+         "\033[m\017\033[?25h\033[?0c\033[25;1H"},
         // tmux passes a cursor shape on to its own terminal.
-        {"linux in tmux", linux_like, true, false,
-         "\033)0\033[?1036h\033[?1039h\033[?1007h\033[3 q",
-         "\033[m\017\033[?25h\033[?0c\033[0 q\033[?1007l\033[?1039l\033[?1036l\033[25;1H"},
+        {"linux in tmux", linux_like, true, not_answered, false, "\033)0\033[3 q",
+         "\033[m\017\033[?25h\033[?0c\033[0 q\033[25;1H"},
     };
     for (const Case& c : cases) {
         const TerminalDescription& d = c.terminal();
-        const bool shape = wants_cursor_shape(d, c.under_tmux);
+        TerminalModes modes = plan_modes(d, c.under_tmux);
+        const ModeFound found[] = {c.found.meta, c.found.alt, c.found.wheel};
+        for (int i = 0; i < modes.count; ++i)
+            modes.modes[i].found = found[i];
         auto st = std::make_unique<WriterState>();
         auto out = std::make_unique<WriterOutput>();
-        ASSERT_TRUE(append_enter(d, shape, *st, *out));
+        ASSERT_TRUE(append_enter(d, modes, *st, *out));
         EXPECT_EQ(shown(std::string(out->bytes, out->length)), shown(c.enter)) << c.name;
         st->setup = xterm_setup;
         st->region_changed = c.region_changed;
         st->region_lines = 25;
         out->length = 0;
-        ASSERT_TRUE(append_leave(d, shape, *st, *out));
+        ASSERT_TRUE(append_leave(d, modes, *st, *out));
         EXPECT_EQ(shown(std::string(out->bytes, out->length)), shown(c.leave)) << c.name;
         EXPECT_FALSE(st->valid) << c.name;
     }
+}
+
+std::string bytes_of(const ModeBytes& b) {
+    return std::string(b.bytes, b.length);
+}
+
+TEST(TerminalModes, EachTerminalIsAskedOnlyAboutModesItTakes) {
+    struct Case {
+        const char* term;
+        bool under_tmux;
+        const char* queries;  // what the first frame asks; empty: nothing
+        bool shape_cursor;
+    } const cases[] = {
+        {"xterm-256color", false, "\033[?1036$p\033[?1039$p\033[?1007$p\033[c", true},
+        // An xterm by its name, though its description lacks XT.
+        {"xterm-color", false, "\033[?1036$p\033[?1039$p\033[?1007$p\033[c", false},
+        // Terminals outside xterm's kind are sent nothing of it.
+        {"linux", false, "", false},
+        {"vt100", false, "", false},
+        {"ansi", false, "", false},
+        {"rxvt-unicode-256color", false, "", false},
+        // tmux answers none of it and passes none of it on; it does pass the cursor shape.
+        {"tmux-256color", true, "", true},
+        {"screen-256color", true, "", true},
+        {"xterm-256color", true, "", true},
+    };
+    for (const Case& c : cases) {
+        auto d = std::make_unique<TerminalDescription>();
+        ASSERT_EQ(load_description(c.term, *d), DescriptionStatus::ok) << c.term;
+        TerminalModes modes = plan_modes(*d, c.under_tmux);
+        EXPECT_EQ(shown(bytes_of(mode_queries(modes))), shown(c.queries)) << c.term;
+        EXPECT_EQ(modes.awaiting, c.queries[0] != '\0') << c.term;
+        EXPECT_EQ(modes.shape_cursor, c.shape_cursor) << c.term;
+    }
+    // Without a Meta key the Alt modes do not matter; without a mouse or an
+    // alternate screen the wheel's does not (a VTE-like and a bare xterm-like).
+    TerminalDescription vte_like = xterm_like();
+    vte_like.meta_key = false;
+    std::strcpy(vte_like.name, "vte-256color");
+    TerminalModes modes = plan_modes(vte_like, false);
+    EXPECT_EQ(shown(bytes_of(mode_queries(modes))), shown("\033[?1007$p\033[c"));
+    vte_like.mouse = false;
+    modes = plan_modes(vte_like, false);
+    EXPECT_EQ(bytes_of(mode_queries(modes)), "");
+    EXPECT_FALSE(modes.awaiting);
+}
+
+TEST(TerminalModes, AnswersDecideWhatIsSwitched) {
+    using Kind = TerminalReply::Kind;
+    const TerminalReply closing{Kind::attributes, 0, 0};
+    struct Case {
+        const char* name;
+        std::vector<TerminalReply> replies;
+        const char* sent;  // what the answers switch at once
+        Found found;
+        bool awaiting;  // after the replies
+    } const cases[] = {
+        {"all off",
+         {{Kind::mode, 1036, 2}, {Kind::mode, 1039, 2}, {Kind::mode, 1007, 2}, closing},
+         "\033[?1036h\033[?1039h\033[?1007h",
+         {ModeFound::off, ModeFound::off, ModeFound::off},
+         false},
+        {"all on",
+         {{Kind::mode, 1036, 1}, {Kind::mode, 1039, 1}, {Kind::mode, 1007, 1}, closing},
+         "",
+         {ModeFound::on, ModeFound::on, ModeFound::on},
+         false},
+        {"unknown and fixed states",
+         {{Kind::mode, 1036, 0}, {Kind::mode, 1039, 3}, {Kind::mode, 1007, 4}, closing},
+         "",
+         {ModeFound::fixed, ModeFound::fixed, ModeFound::fixed},
+         false},
+        // tmux: the closing answer alone.
+        {"no mode answered", {closing}, "", not_answered, false},
+        {"none of it answered yet",
+         {{Kind::mode, 1007, 2}},
+         "\033[?1007h",
+         {ModeFound::unknown, ModeFound::unknown, ModeFound::off},
+         true},
+        {"a mode not asked about",
+         {{Kind::mode, 25, 2}, {Kind::mode, 1049, 2}},
+         "",
+         not_answered,
+         true},
+        {"the first answer counts",
+         {{Kind::mode, 1007, 1}, {Kind::mode, 1007, 2}},
+         "",
+         {ModeFound::unknown, ModeFound::unknown, ModeFound::on},
+         true},
+        {"after the closing answer nothing counts",
+         {closing, {Kind::mode, 1036, 2}},
+         "",
+         not_answered,
+         false},
+    };
+    for (const Case& c : cases) {
+        TerminalModes modes = plan_modes(xterm_like(), false);
+        mode_queries(modes);
+        std::string sent;
+        for (const TerminalReply& r : c.replies)
+            sent += bytes_of(note_reply(modes, r));
+        EXPECT_EQ(shown(sent), shown(c.sent)) << c.name;
+        ASSERT_EQ(modes.count, 3) << c.name;
+        EXPECT_EQ(modes.modes[0].found, c.found.meta) << c.name;
+        EXPECT_EQ(modes.modes[1].found, c.found.alt) << c.name;
+        EXPECT_EQ(modes.modes[2].found, c.found.wheel) << c.name;
+        EXPECT_EQ(modes.awaiting, c.awaiting) << c.name;
+    }
+    // Unasked, an answer (or a typed look-alike) changes nothing.
+    TerminalModes unasked = plan_modes(xterm_like(), false);
+    EXPECT_EQ(bytes_of(note_reply(unasked, {Kind::mode, 1007, 2})), "");
+    EXPECT_EQ(unasked.modes[2].found, ModeFound::unknown);
+}
+
+TEST(TerminalModes, BlinkIsABrightBackgroundOnlyOnTheConsole) {
+    EXPECT_TRUE(blink_is_bright(linux_like()));
+    EXPECT_FALSE(blink_is_bright(xterm_like()));
+    TerminalDescription d = linux_like();
+    std::strcpy(d.name, "linux-16color");
+    EXPECT_TRUE(blink_is_bright(d));
+    std::strcpy(d.name, "linuxish");
+    EXPECT_FALSE(blink_is_bright(d));
 }
 
 TEST(ScreenWriter, RegionResetOnlyWhenOurRegionIsSet) {

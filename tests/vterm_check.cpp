@@ -299,7 +299,7 @@ EmulatorResult run_against_emulator(const EmulatorRun& run, const std::function<
     fill_screen(ed->cells);
     ed->frame.cells = ed->cells;
 
-    append_enter(*d, wants_cursor_shape(*d, false), *state, *out);
+    append_enter(*d, plan_modes(*d, false), *state, *out);
     em->feed(*out);
     out->length = 0;
 
@@ -396,7 +396,7 @@ EmulatorResult run_against_emulator(const EmulatorRun& run, const std::function<
             return result;
         }
     }
-    append_leave(*d, wants_cursor_shape(*d, false), *state, *out);
+    append_leave(*d, plan_modes(*d, false), *state, *out);
     em->feed(*out);
     return result;
 }

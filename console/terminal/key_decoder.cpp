@@ -28,34 +28,35 @@ DecodeResult key_of(const KeyRow& row, Mod mod) {
                               : mod == Mod::alt  ? row.alt
                               : mod == Mod::ctrl ? row.ctrl
                                                  : row.plain;
-    if (code == 0) return {DecodeStatus::nothing, {}, false};
-    return {DecodeStatus::key, {true, code}, false};
+    if (code == 0) return {DecodeStatus::nothing, {}, false, {}};
+    return {DecodeStatus::key, {true, code}, false, {}};
 }
 
 DecodeResult nothing() {
-    return {DecodeStatus::nothing, {}, false};
+    return {DecodeStatus::nothing, {}, false, {}};
 }
 
 DecodeResult plain(std::uint8_t code) {
-    return {DecodeStatus::key, {false, code}, false};
+    return {DecodeStatus::key, {false, code}, false, {}};
 }
 
 // Alt with a letter or digit: the PC's scan code of that key.
 DecodeResult alt_key(char32_t ch) {
     const std::uint8_t code = scan::alt_with(ch);
     if (code == 0) return nothing();
-    return {DecodeStatus::key, {true, code}, false};
+    return {DecodeStatus::key, {true, code}, false, {}};
 }
 
-// Reads "p1;p2" (missing numbers are 0); anything else makes the sequence unknown.
-bool read_params(const KeyDecoder& d, int& p1, int& p2) {
+// Reads "p1;p2" (missing numbers are 0), each at most limit; anything else
+// makes the sequence unknown.
+bool read_numbers(const char* params, int length, int limit, int& p1, int& p2) {
     p1 = p2 = 0;
     int* p = &p1;
-    for (int i = 0; i < d.param_length; ++i) {
-        const char c = d.params[i];
+    for (int i = 0; i < length; ++i) {
+        const char c = params[i];
         if (c >= '0' && c <= '9') {
             *p = *p * 10 + (c - '0');
-            if (*p > 999) return false;
+            if (*p > limit) return false;
         } else if (c == ';' && p == &p1) {
             p = &p2;
         } else {
@@ -63,6 +64,29 @@ bool read_params(const KeyDecoder& d, int& p1, int& p2) {
         }
     }
     return true;
+}
+
+bool read_params(const KeyDecoder& d, int& p1, int& p2) {
+    return !d.params_cut && read_numbers(d.params, d.param_length, 999, p1, p2);
+}
+
+// A CSI that starts with '?' is no key: it may be an answer of the terminal.
+// "?mode;state$y" reports a mode, "?...c" the device attributes (those can
+// be long, so a cut one still counts).
+DecodeResult reply_of(const KeyDecoder& d, char32_t final) {
+    DecodeResult r{DecodeStatus::reply, {}, false, {}};
+    if (final == 'c') {
+        r.reply.kind = TerminalReply::Kind::attributes;
+        return r;
+    }
+    int mode = 0, value = 0;
+    const int n = d.param_length;
+    if (final != 'y' || d.params_cut || n < 3 || d.params[n - 1] != '$' ||
+        !read_numbers(d.params + 1, n - 2, 65535, mode, value) || value > 4)
+        return nothing();
+    r.reply.mode = static_cast<std::uint16_t>(mode);
+    r.reply.value = static_cast<std::uint8_t>(value);
+    return r;
 }
 
 // Final letters shared by CSI and SS3: cursor keys, Home/End, F1..F4.
@@ -119,6 +143,7 @@ DecodeResult tilde_key(int n, Mod mod) {
 
 DecodeResult finish_csi(KeyDecoder& d, char32_t final) {
     d.state = KeyDecoder::State::ground;
+    if (d.param_length > 0 && d.params[0] == '?') return reply_of(d, final);
     int p1 = 0, p2 = 0;
     if (!read_params(d, p1, p2)) return nothing();
     if (final == '~') return tilde_key(p1, modifier_of(p2));
@@ -129,12 +154,12 @@ DecodeResult finish_csi(KeyDecoder& d, char32_t final) {
 DecodeResult ground(KeyDecoder& d, char32_t ch) {
     if (ch == esc) {
         d.state = KeyDecoder::State::escape;
-        return {DecodeStatus::need_more, {}, false};
+        return {DecodeStatus::need_more, {}, false, {}};
     }
     if (ch == 127) return plain(8);
     // Ctrl-@ (Ctrl-Space): a plain 0 would announce an extended key; the PC
     // gives this one as 0 and 3.
-    if (ch == 0) return {DecodeStatus::key, {true, 3}, false};
+    if (ch == 0) return {DecodeStatus::key, {true, 3}, false, {}};
     if (ch < 128) return plain(static_cast<std::uint8_t>(ch));
     // The glyphs of the control bytes (the heart of 3, the note of 13, the
     // arrow of 27) are pictures, not keys: typed, they must not break, enter
@@ -158,21 +183,23 @@ DecodeResult decode_char(KeyDecoder& d, char32_t ch) {
             if (ch == '[') {
                 d.state = State::csi;
                 d.param_length = 0;
-                return {DecodeStatus::need_more, {}, false};
+                d.params_cut = false;
+                return {DecodeStatus::need_more, {}, false, {}};
             }
             if (ch == 'O') {
                 d.state = State::ss3;
                 d.param_length = 0;
-                return {DecodeStatus::need_more, {}, false};
+                d.params_cut = false;
+                return {DecodeStatus::need_more, {}, false, {}};
             }
             d.state = State::ground;
             // Esc Esc: the first is a lone Esc, the second starts afresh.
-            if (ch == esc) return {DecodeStatus::key, {false, 27}, true};
+            if (ch == esc) return {DecodeStatus::key, {false, 27}, true, {}};
             return alt_key(ch);
         case State::csi:
             if (ch == '[' && d.param_length == 0) {  // the Linux console's F1..F5
                 d.state = State::csi_bracket;
-                return {DecodeStatus::need_more, {}, false};
+                return {DecodeStatus::need_more, {}, false, {}};
             }
             [[fallthrough]];
         case State::ss3:
@@ -180,9 +207,9 @@ DecodeResult decode_char(KeyDecoder& d, char32_t ch) {
                 if (d.param_length < KeyDecoder::param_capacity) {
                     d.params[d.param_length++] = static_cast<char>(ch);
                 } else {
-                    d.params[0] = 'x';  // too long to be a key; still swallowed whole
+                    d.params_cut = true;  // too long to be a key; still swallowed whole
                 }
-                return {DecodeStatus::need_more, {}, false};
+                return {DecodeStatus::need_more, {}, false, {}};
             }
             if (ch >= 0x40 && ch <= 0x7E) {
                 if (d.state == State::csi) return finish_csi(d, ch);
@@ -194,12 +221,12 @@ DecodeResult decode_char(KeyDecoder& d, char32_t ch) {
             }
             // Not part of any sequence: drop what came so far, keep this one.
             d.state = State::ground;
-            return {DecodeStatus::nothing, {}, true};
+            return {DecodeStatus::nothing, {}, true, {}};
         case State::csi_bracket:
             d.state = State::ground;
             if (ch >= 'A' && ch <= 'E') return key_of(function_keys[ch - 'A'], Mod::none);
             if (ch >= 0x20 && ch <= 0x7E) return nothing();
-            return {DecodeStatus::nothing, {}, true};
+            return {DecodeStatus::nothing, {}, true, {}};
     }
     return nothing();
 }

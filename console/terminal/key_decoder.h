@@ -17,7 +17,20 @@ struct PcKey {
 enum class DecodeStatus : std::uint8_t {
     need_more,  // inside a sequence: feed the next character, or timeout
     key,        // a key is ready in the result
-    nothing     // the input ended a sequence that means no key; swallowed whole
+    nothing,    // the input ended a sequence that means no key; swallowed whole
+    reply       // the terminal answered a question (in the result); no key
+};
+
+// What a terminal answers to the back end's questions.
+struct TerminalReply {
+    enum class Kind : std::uint8_t {
+        mode,        // a DEC private mode's state (DECRPM)
+        attributes,  // the device attributes (DA1): sent after the answers asked before it
+    } kind = Kind::mode;
+    std::uint16_t mode = 0;  // the mode a mode report is about
+    // 0 not recognised, 1 set, 2 reset, 3 permanently set, 4 permanently reset
+    std::uint8_t value = 0;
+    friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
 };
 
 struct DecodeResult {
@@ -26,6 +39,7 @@ struct DecodeResult {
     // The character that arrived did not belong to the sequence in progress:
     // feed it again once the result is handled, so it is not lost.
     bool refeed = false;
+    TerminalReply reply;  // with status reply
 };
 
 struct KeyDecoder {
@@ -33,6 +47,7 @@ struct KeyDecoder {
     static constexpr int param_capacity = 16;
     char params[param_capacity] = {};  // parameter and intermediate bytes of a CSI
     int param_length = 0;
+    bool params_cut = false;  // more came than params holds: no key, though still a reply
 };
 
 // ch is a Unicode character as the terminal library delivers it (an ASCII

@@ -10,10 +10,6 @@ namespace pellix {
 
 namespace {
 
-// xterm: Alt and Meta send an Esc prefix, the wheel scrolls as arrow keys in
-// the alternate screen. Others ignore these.
-constexpr char modes_on[] = "\033[?1036h\033[?1039h\033[?1007h";
-constexpr char modes_off[] = "\033[?1007l\033[?1039l\033[?1036l";
 constexpr char underline_cursor[] = "\033[3 q";
 constexpr char default_cursor[] = "\033[0 q";
 constexpr int underline_cursor_style = 3;
@@ -717,18 +713,15 @@ bool append_region_reset(const TerminalDescription& d, WriterState& state, Write
     return true;
 }
 
-bool wants_cursor_shape(const TerminalDescription& d, bool under_tmux) {
-    return has(d, Cap::Ss) || under_tmux;
-}
-
-bool append_enter(const TerminalDescription& d, bool shape_cursor, WriterState& state,
+bool append_enter(const TerminalDescription& d, const TerminalModes& modes, WriterState& state,
                   WriterOutput& out) {
     Seq s;
     if (has(d, Cap::smcup)) add_cap(s, d, Cap::smcup);
     if (has(d, Cap::smkx)) add_cap(s, d, Cap::smkx);
     if (has(d, Cap::enacs)) add_cap(s, d, Cap::enacs);
-    add(s, modes_on, sizeof modes_on - 1);
-    if (shape_cursor) {
+    const ModeBytes on = mode_switches(modes, true);
+    add(s, on.bytes, on.length);
+    if (modes.shape_cursor) {
         if (has(d, Cap::Ss)) {
             add_expanded(s, d, Cap::Ss, underline_cursor_style);
         } else {
@@ -740,14 +733,15 @@ bool append_enter(const TerminalDescription& d, bool shape_cursor, WriterState& 
     return true;
 }
 
-bool append_leave(const TerminalDescription& d, bool shape_cursor, WriterState& state,
+bool append_leave(const TerminalDescription& d, const TerminalModes& modes, WriterState& state,
                   WriterOutput& out) {
     Seq s;
     add_region_reset(s, d, state);
     if (has(d, Cap::sgr0)) add_cap(s, d, Cap::sgr0);
     if (has(d, Cap::cnorm)) add_cap(s, d, Cap::cnorm);
-    if (shape_cursor) add(s, default_cursor, sizeof default_cursor - 1);
-    add(s, modes_off, sizeof modes_off - 1);
+    if (modes.shape_cursor) add(s, default_cursor, sizeof default_cursor - 1);
+    const ModeBytes off = mode_switches(modes, false);
+    add(s, off.bytes, off.length);
     if (has(d, Cap::rmkx)) add_cap(s, d, Cap::rmkx);
     if (has(d, Cap::rmcup)) {
         add_cap(s, d, Cap::rmcup);

@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/terminal/terminal_colours.h"
 #include "console/terminal/terminal_description.h"
+#include "console/terminal/terminal_modes.h"
 
 namespace pellix {
 
@@ -82,18 +83,14 @@ void invalidate(WriterState& state);
 // before leaving, suspending or printing a plain message. False: no room.
 bool append_region_reset(const TerminalDescription& d, WriterState& state, WriterOutput& out);
 
-// Whether to ask for an underline cursor: where the terminal can shape it,
-// or under tmux, which passes the request on to its own terminal.
-bool wants_cursor_shape(const TerminalDescription& d, bool under_tmux);
-
 // Taking the terminal over: alternate screen, keypad, line-drawing set, the
-// xterm modes for Alt keys and the wheel, the underline cursor. State is
+// modes found off switched on, the underline cursor where planned. State is
 // forgotten. False: no room (nothing appended).
-bool append_enter(const TerminalDescription& d, bool shape_cursor, WriterState& state,
+bool append_enter(const TerminalDescription& d, const TerminalModes& modes, WriterState& state,
                   WriterOutput& out);
 // Giving it back, in the reverse order: scroll region, attributes, cursor,
-// modes, keypad, alternate screen. State is forgotten.
-bool append_leave(const TerminalDescription& d, bool shape_cursor, WriterState& state,
+// modes switched on back off, keypad, alternate screen. State is forgotten.
+bool append_leave(const TerminalDescription& d, const TerminalModes& modes, WriterState& state,
                   WriterOutput& out);
 
 }  // namespace pellix

@@ -25,6 +25,7 @@
 #include "console/terminal/terminal_description.h"
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/terminal_layout.h"
+#include "console/terminal/terminal_modes.h"
 #include "console/terminal/terminal_signals.h"
 
 namespace pellix {
@@ -33,12 +34,16 @@ namespace {
 
 constexpr int default_escape_delay_ms = 50;
 constexpr int delay_step_ms = 50;  // a delay still notices resizes and signals
+// How long after the start's questions a quitting viewer still waits for
+// their answers, so that none reaches the shell.
+constexpr int reply_wait_ms = 500;
 
 struct Terminal {
     bool failed = false;  // no terminal to use: nothing was changed
     TerminalDescription description;
     ScreenSetup setup;
-    bool shape_cursor = false;
+    TerminalModes modes;
+    long long replies_due = 0;  // the end of the wait for answers at exit
     int escape_delay_ms = default_escape_delay_ms;
     int wake_fd = -1;  // signals wake the waits through it
     // Taken at the first update, so that a message written before it (a bad
@@ -98,6 +103,13 @@ void append_text(const char* s) {
     }
 }
 
+void append_bytes(const ModeBytes& b) {
+    if (output.length + b.length <= output.limit) {
+        std::memcpy(output.bytes + output.length, b.bytes, b.length);
+        output.length += b.length;
+    }
+}
+
 void append_cap(Cap cap) {
     if (has(term.description, cap)) append_text(capability(term.description, cap));
 }
@@ -111,7 +123,7 @@ void prepare_crash_restore() {
     scratch.region_changed = true;
     scratch.region_lines = term.setup.lines;
     bytes.length = 0;
-    append_leave(term.description, term.shape_cursor, scratch, bytes);
+    append_leave(term.description, term.modes, scratch, bytes);
     set_crash_restore(bytes.bytes, bytes.length, STDOUT_FILENO, term.in_fd,
                       term.have_saved ? &term.saved : nullptr);
 }
@@ -193,7 +205,10 @@ bool start() {
     enter_raw_mode();
     read_layout();
     prepare_crash_restore();
-    append_enter(term.description, term.shape_cursor, term.writer, output);
+    append_enter(term.description, term.modes, term.writer, output);
+    // Asked with the first frame; the answers come with the first reads.
+    append_bytes(mode_queries(term.modes));
+    term.replies_due = now_ms() + reply_wait_ms;
     return true;
 }
 
@@ -222,13 +237,13 @@ void suspend() {
         stop_like_ctrl_z();
         return;
     }
-    append_leave(term.description, term.shape_cursor, term.writer, output);
+    append_leave(term.description, term.modes, term.writer, output);
     flush_output();
     leave_raw_mode();
     stop_like_ctrl_z();
     enter_raw_mode();
     read_layout();
-    append_enter(term.description, term.shape_cursor, term.writer, output);
+    append_enter(term.description, term.modes, term.writer, output);
     repaint_all();
 }
 
@@ -244,6 +259,21 @@ void act_on_signals() {
     }
 }
 
+// The terminal's answers: a mode found off is switched on at once, and a
+// crash would switch it off again.
+void take_replies() {
+    TerminalReply reply;
+    bool switched = false;
+    while (take_reply(term.input, reply)) {
+        const ModeBytes now = note_reply(term.modes, reply);
+        append_bytes(now);
+        switched = switched || now.length > 0;
+    }
+    if (!switched) return;
+    prepare_crash_restore();
+    flush_output();
+}
+
 void feed(const std::uint8_t* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         switch (feed_byte(term.input, bytes[i])) {
@@ -252,7 +282,30 @@ void feed(const std::uint8_t* bytes, std::size_t n) {
             case TerminalAction::none: break;
         }
     }
+    take_replies();
     if (input_in_sequence(term.input)) term.sequence_deadline = now_ms() + term.escape_delay_ms;
+}
+
+// Answers still on their way would reach the shell after exit: they are read
+// first, until the closing one or the end of the wait. A mode answered only
+// now was never switched, and stays as it is; keys typed now go with the
+// program.
+void await_replies() {
+    while (term.modes.awaiting) {
+        const long long left = term.replies_due - now_ms();
+        if (left <= 0) return;
+        pollfd watched{term.in_fd, POLLIN, 0};
+        if (::poll(&watched, 1, static_cast<int>(left)) <= 0) return;
+        std::uint8_t bytes[256];
+        const ssize_t n = ::read(term.in_fd, bytes, sizeof bytes);
+        if (n <= 0) return;
+        for (ssize_t i = 0; i < n; ++i)
+            feed_byte(term.input, bytes[i]);
+        TerminalReply reply;
+        while (take_reply(term.input, reply)) {
+            if (reply.kind == TerminalReply::Kind::attributes) term.modes.awaiting = false;
+        }
+    }
 }
 
 // Reads what the terminal sent, waiting up to wait_ms (-1: until something
@@ -334,14 +387,14 @@ PlatformDisplay platform_open() {
         d.failed = Exit{1};
         return d;
     }
-    term.setup.blink_is_bright = name != nullptr && std::strcmp(name, "linux") == 0;
+    term.setup.blink_is_bright = blink_is_bright(term.description);
     const char* no_colour = std::getenv("NO_COLOR");
     const int colours = term.description.colours;
     term.setup.kind = (no_colour != nullptr && no_colour[0] != '\0') ? 1
                       : colours >= 16                                ? 3
                       : colours >= 8                                 ? 2
                                                                      : 1;
-    term.shape_cursor = wants_cursor_shape(term.description, std::getenv("TMUX") != nullptr);
+    term.modes = plan_modes(term.description, std::getenv("TMUX") != nullptr);
     const char* delay = std::getenv("ESCDELAY");
     term.escape_delay_ms = delay != nullptr ? std::atoi(delay) : default_escape_delay_ms;
     if (term.escape_delay_ms <= 0) term.escape_delay_ms = default_escape_delay_ms;
@@ -417,18 +470,17 @@ void platform_close(const Console& c, int) {
         print_console_lines(c);
         return;
     }
+    if (term.gone_code < 0) await_replies();
     clear_crash_restore();
-    // Nothing may be written to a terminal that hung up; its modes are still
-    // put back, for whoever holds it next.
-    if (stop_signal_seen() != SIGHUP) {
-        // The last frame and the way out go in one write.
-        if (term.gone_code < 0 && term.fits) compose(c, false);
-        if (!append_leave(term.description, term.shape_cursor, term.writer, output)) {
-            flush_output();  // no room left beside the frame: the way out alone
-            append_leave(term.description, term.shape_cursor, term.writer, output);
-        }
-        flush_output();
+    // The way out goes to a terminal that hung up too: a hang-up sent from
+    // elsewhere leaves it there, and a write to one that is gone just fails.
+    // The last frame and the way out go in one write.
+    if (term.gone_code < 0 && term.fits) compose(c, false);
+    if (!append_leave(term.description, term.modes, term.writer, output)) {
+        flush_output();  // no room left beside the frame: the way out alone
+        append_leave(term.description, term.modes, term.writer, output);
     }
+    flush_output();
     leave_raw_mode();
     term.started = false;
     if (term.own_in) ::close(term.in_fd);

@@ -83,6 +83,16 @@ const char* extended_string(const unibi_term* ut, const char* name) {
     return nullptr;
 }
 
+bool extended_flag(const unibi_term* ut, const char* name) {
+    const std::size_t n = unibi_count_ext_bool(ut);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* ext_name = unibi_get_ext_bool_name(ut, i);
+        if (ext_name != nullptr && std::strcmp(ext_name, name) == 0)
+            return unibi_get_ext_bool(ut, i) > 0;
+    }
+    return false;
+}
+
 }  // namespace
 
 const char* cap_name(Cap cap) {
@@ -134,6 +144,9 @@ DescriptionStatus load_description(const char* term_name, TerminalDescription& o
     out.bce = unibi_get_bool(ut, unibi_back_color_erase) > 0;
     out.am = unibi_get_bool(ut, unibi_auto_right_margin) > 0;
     out.xenl = unibi_get_bool(ut, unibi_eat_newline_glitch) > 0;
+    out.meta_key = unibi_get_bool(ut, unibi_has_meta_key) > 0;
+    out.mouse = unibi_get_str(ut, unibi_key_mouse) != nullptr;
+    out.xterm_like = extended_flag(ut, "XT");
     unibi_destroy(ut);
     if (status == DescriptionStatus::ok && !has(out, Cap::cup))
         status = DescriptionStatus::no_cursor_address;

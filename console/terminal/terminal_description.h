@@ -71,11 +71,14 @@ struct TerminalDescription {
     std::uint16_t start[cap_count] = {};
     std::uint16_t length[cap_count] = {};
     std::size_t text_used = 1;
-    int colours = 0;     // 0 when the terminal has none
-    bool bce = false;    // erasing paints the current background colour
-    bool am = false;     // writing the last column wraps
-    bool xenl = false;   // ... only once the next character comes
-    char name[64] = {};  // the TERM it was loaded for
+    int colours = 0;          // 0 when the terminal has none
+    bool bce = false;         // erasing paints the current background colour
+    bool am = false;          // writing the last column wraps
+    bool xenl = false;        // ... only once the next character comes
+    bool meta_key = false;    // km: it has a Meta key
+    bool mouse = false;       // kmous: it reports the mouse, and so has a wheel
+    bool xterm_like = false;  // XT (extended): it takes xterm's control sequences
+    char name[64] = {};       // the TERM it was loaded for
 };
 
 enum class DescriptionStatus : std::uint8_t {

@@ -19,7 +19,13 @@ void push_key(TerminalInput& in, const PcKey& key) {
     if (!key.extended && key.code == ctrl_c) in.break_seen = true;
 }
 
+// More answers than were asked for are dropped.
+void push_reply(TerminalInput& in, const TerminalReply& reply) {
+    if (in.reply_count < TerminalInput::reply_capacity) in.replies[in.reply_count++] = reply;
+}
+
 TerminalAction handle(TerminalInput& in, const DecodeResult& r) {
+    if (r.status == DecodeStatus::reply) push_reply(in, r.reply);
     if (r.status != DecodeStatus::key) return TerminalAction::none;
     if (!r.key.extended && r.key.code == ctrl_z) return TerminalAction::suspend;
     push_key(in, r.key);
@@ -88,6 +94,15 @@ void drop_codes(TerminalInput& in) {
     in.count = 0;
     in.decoder = KeyDecoder{};
     in.partial_left = 0;
+}
+
+bool take_reply(TerminalInput& in, TerminalReply& reply) {
+    if (in.reply_count == 0) return false;
+    reply = in.replies[0];
+    --in.reply_count;
+    for (int i = 0; i < in.reply_count; ++i)
+        in.replies[i] = in.replies[i + 1];
+    return true;
 }
 
 }  // namespace pellix

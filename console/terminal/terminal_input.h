@@ -25,6 +25,10 @@ struct TerminalInput {
     std::uint8_t codes[capacity];
     int count = 0;
     bool break_seen = false;  // a Ctrl-C came (the break request)
+    // The terminal's answers, not yet taken; they never become keys.
+    static constexpr int reply_capacity = 8;
+    TerminalReply replies[reply_capacity];
+    int reply_count = 0;
 };
 
 // One byte from the terminal. Ctrl-Z asks to suspend and is no key; Ctrl-L
@@ -37,6 +41,9 @@ void input_timeout(TerminalInput& in);
 
 // Takes the next code; false when none is waiting.
 bool take_code(TerminalInput& in, std::uint8_t& code);
+// Drops the waiting codes and any half-read sequence; answers stay.
 void drop_codes(TerminalInput& in);
+// Takes the oldest answer; false when none is waiting.
+bool take_reply(TerminalInput& in, TerminalReply& reply);
 
 }  // namespace pellix

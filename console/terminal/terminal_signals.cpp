@@ -78,9 +78,11 @@ int install_signal_handlers() {
     }
     // No SA_RESTART: a wait that a signal interrupts looks at the notes.
     handle(SIGINT, on_interrupt);
-    handle(SIGTERM, on_stop);
-    handle(SIGHUP, on_stop);
-    handle(SIGQUIT, on_stop);
+    // Every other signal that would end the program: it gives the terminal
+    // back first, and ends with 128 + the signal.
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
+                    SIGVTALRM, SIGPROF})
+        handle(sig, on_stop);
     handle(SIGTSTP, on_suspend);
     handle(SIGWINCH, on_resize);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})

@@ -15,7 +15,7 @@ int install_signal_handlers();
 
 // Each takes the note it reads.
 bool take_interrupt();   // SIGINT: the break request
-int take_stop_signal();  // SIGTERM, SIGQUIT, SIGHUP: the signal, or 0
+int take_stop_signal();  // SIGTERM, SIGHUP and the other ending signals: the signal, or 0
 bool take_suspend();     // SIGTSTP from outside
 bool take_resize();      // SIGWINCH
 int stop_signal_seen();  // what take_stop_signal last gave, or 0

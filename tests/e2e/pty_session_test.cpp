@@ -1,8 +1,10 @@
-// The viewer in a pseudo-terminal with TERM=xterm-256color, read as the raw
-// bytes a terminal gets (no tmux in between to add or hide anything): the
-// modes are on before the first key and off at exit, Ctrl-L repaints, a stop
-// from outside leaves it running, and a crash puts back the terminal's modes
-// on the descriptor it changed.
+// The viewer in a pseudo-terminal, read as the raw bytes a terminal gets (no
+// tmux in between to add or hide anything), with this program in the part of
+// the terminal that answers questions: the terminal's modes are changed only
+// where it said they are off and left as they were found, Ctrl-L repaints, a
+// stop from outside leaves it running, every signal that ends the viewer
+// gives the terminal back first, and a crash puts back the terminal's modes on
+// the descriptor it changed.
 // Usage: pty-session-test VIEWER
 #include <fcntl.h>
 #include <poll.h>
@@ -31,16 +33,30 @@ struct Session {
     pid_t pid = -1;
     int fd = -1;
     std::string seen;  // every byte the viewer wrote so far
+    termios given{};   // the terminal's modes before the viewer ran
 };
 
 enum class Input : std::uint8_t { terminal, null };
+
+// A new terminal's own modes, to start the viewer's with.
+termios fresh_modes() {
+    termios t{};
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+        tcgetattr(slave, &t);
+        close(master);
+        close(slave);
+    }
+    return t;
+}
 
 Session start(const char* viewer, const char* term, Input input) {
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     Session s;
-    s.pid = forkpty(&s.fd, nullptr, nullptr, &ws);
+    s.given = fresh_modes();
+    s.pid = forkpty(&s.fd, nullptr, &s.given, &ws);
     if (s.pid == 0) {
         setenv("TERM", term, 1);
         setenv("LANG", "C.UTF-8", 1);
@@ -107,30 +123,106 @@ bool exited_with(int status, int code) {
     return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == code;
 }
 
+bool same_modes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           a.c_cflag == b.c_cflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+bool has(const std::string& text, const std::string& what) {
+    return text.find(what) != std::string::npos;
+}
+
 constexpr const char* first_paint = "Esc: quit";
-constexpr const char* modes_on = "\033[?1036h\033[?1039h\033[?1007h";
-constexpr const char* modes_off = "\033[?1007l\033[?1039l\033[?1036l";
 constexpr const char* alternate_on = "\033[?1049h";
 constexpr const char* alternate_off = "\033[?1049l";
+// xterm's modes for Meta, Alt and the wheel, as xterm-256color is asked about them.
+constexpr int xterm_modes[] = {1036, 1039, 1007};
+constexpr const char* questions = "\033[?1036$p\033[?1039$p\033[?1007$p\033[c";
 
-void modes_before_the_first_key(const char* viewer) {
-    Session s = start(viewer, "xterm-256color", Input::terminal);
-    check(read_until(s, first_paint), "the first page is painted");
-    const std::string before_key = s.seen;
-    check(before_key.find(alternate_on) != std::string::npos, "alternate screen before any key");
-    check(before_key.find(modes_on) != std::string::npos,
-          "Alt sends Esc, wheel scrolls: on at start");
-    check(before_key.find("\033[?1h") != std::string::npos, "keypad transmit on at start");
-    check(before_key.find("\033[3 q") != std::string::npos, "underline cursor at start");
-    const std::size_t at_exit = s.seen.size();
-    send(s, "\033");
-    const int status = finish(s);
-    check(exited_with(status, 0), "Esc ends with 0");
-    const std::string tail = s.seen.substr(at_exit);
-    const std::size_t off = tail.find(modes_off), alternate = tail.find(alternate_off);
-    check(off != std::string::npos && alternate != std::string::npos && off < alternate,
-          "at exit the modes go off, then the alternate screen");
-    check(tail.find("\033[0 q") != std::string::npos, "the cursor shape is reset at exit");
+std::string mode_switch(int mode, char h_or_l) {
+    return "\033[?" + std::to_string(mode) + h_or_l;
+}
+
+// The terminal's side: each mode reported in the given state (0: no report),
+// then the device attributes, which close the answers (unless not wanted).
+void answer(Session& s, int state, bool attributes) {
+    std::string reply;
+    for (int mode : xterm_modes) {
+        if (state != 0)
+            reply += "\033[?" + std::to_string(mode) + ";" + std::to_string(state) + "$y";
+    }
+    if (attributes) reply += "\033[?64;1;2;6;22c";
+    send(s, reply.c_str());
+}
+
+void modes_left_as_found(const char* viewer) {
+    struct Case {
+        const char* name;
+        int state;  // 1 set, 2 reset, 0 none
+        bool attributes;
+    } const cases[] = {
+        {"modes found set", 1, true},
+        {"modes found reset", 2, true},
+        {"no answer at all", 0, false},
+        {"no mode answered, as tmux does", 0, true},
+    };
+    for (const Case& c : cases) {
+        std::string name = std::string(c.name) + ": ";
+        Session s = start(viewer, "xterm-256color", Input::terminal);
+        // The terminal answers only once the first frame is there: the first
+        // frame must not wait for answers.
+        check(read_until(s, first_paint), (name + "the first page is painted").c_str());
+        const std::string first = s.seen;
+        check(has(first, alternate_on) && has(first, "\033[?1h") && has(first, "\033[3 q"),
+              (name + "alternate screen, keypad and cursor shape before any key").c_str());
+        check(has(first, questions),
+              (name + "the modes are asked about with the first frame").c_str());
+        answer(s, c.state, c.attributes);
+        if (c.state == 2) {
+            bool all_on = true;
+            for (int mode : xterm_modes)
+                all_on = read_until(s, mode_switch(mode, 'h'), first.size()) && all_on;
+            check(all_on, (name + "each mode found off is switched on").c_str());
+        }
+        // Keys come after the answers: once a page down shows, the answers were read.
+        std::size_t mark = s.seen.size();
+        send(s, "\033[6~");
+        check(read_until(s, "45", mark), (name + "keys work after the answers").c_str());
+        mark = s.seen.size();
+        send(s, "\033");
+        check(exited_with(finish(s), 0), (name + "Esc ends with 0").c_str());
+        const std::string tail = s.seen.substr(mark);
+        const std::size_t leave = tail.find(alternate_off);
+        check(leave != std::string::npos, (name + "at exit the alternate screen is left").c_str());
+        check(has(tail, "\033[0 q"), (name + "the cursor shape is reset at exit").c_str());
+        if (c.state == 2) {
+            const std::size_t off =
+                tail.find(mode_switch(1007, 'l') + mode_switch(1039, 'l') + mode_switch(1036, 'l'));
+            check(off != std::string::npos && off < leave,
+                  (name + "at exit the modes go off again, then the alternate screen").c_str());
+        } else {
+            bool untouched = true;
+            for (int mode : xterm_modes)
+                untouched = untouched && !has(s.seen, mode_switch(mode, 'h')) &&
+                            !has(s.seen, mode_switch(mode, 'l'));
+            check(untouched, (name + "no mode is switched, on or off").c_str());
+        }
+    }
+}
+
+// Terminals not of xterm's kind are neither asked nor sent its modes.
+void other_terminals_are_sent_no_modes(const char* viewer) {
+    for (const char* term : {"linux", "vt100", "ansi"}) {
+        const std::string name = std::string("TERM=") + term + ": ";
+        Session s = start(viewer, term, Input::terminal);
+        check(read_until(s, first_paint), (name + "the first page is painted").c_str());
+        send(s, "\033");
+        check(exited_with(finish(s), 0), (name + "Esc ends with 0").c_str());
+        bool none = !has(s.seen, "$p") && !has(s.seen, "\033[c");
+        for (int mode : xterm_modes)
+            none = none && !has(s.seen, "\033[?" + std::to_string(mode));
+        check(none, (name + "no question and no xterm mode").c_str());
+    }
 }
 
 void ctrl_l_repaints(const char* viewer) {
@@ -160,19 +252,41 @@ void stop_from_outside(const char* viewer) {
     check(exited_with(finish(s), 0), "after a stop from outside, Esc still ends with 0");
 }
 
-bool same_modes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-           a.c_cflag == b.c_cflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+// Every signal that ends the viewer: the terminal gets the way out and its
+// modes back, and the exit status is 128 + the signal, as for SIGTERM. A
+// hang-up sent while the terminal is still there is one of them.
+void ending_signals(const char* viewer) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
+                    SIGVTALRM, SIGPROF}) {
+        const std::string name = std::string("SIG") + sigabbrev_np(sig) + ": ";
+        Session s = start(viewer, "xterm-256color", Input::terminal);
+        check(read_until(s, first_paint), (name + "the first page is painted").c_str());
+        answer(s, 2, true);
+        check(read_until(s, mode_switch(1007, 'h')), (name + "the wheel mode is on").c_str());
+        termios running{};
+        tcgetattr(s.fd, &running);
+        const std::size_t mark = s.seen.size();
+        kill(s.pid, sig);
+        const int status = wait_for_end(s);
+        check(exited_with(status, 128 + sig), (name + "ends with 128 + the signal").c_str());
+        termios after{};
+        tcgetattr(s.fd, &after);
+        close(s.fd);
+        const std::string tail = s.seen.substr(mark);
+        check(has(tail, alternate_off) && has(tail, "\033[?1l") && has(tail, "\033[?25h") &&
+                  has(tail, mode_switch(1007, 'l')),
+              (name + "the way out: alternate screen, keypad, cursor, modes").c_str());
+        check(!same_modes(s.given, running) && same_modes(s.given, after),
+              (name + "the terminal's modes are back").c_str());
+    }
 }
 
 void crash_with_input_redirected(const char* viewer) {
     Session s = start(viewer, "xterm-256color", Input::null);
-    termios before{};
-    tcgetattr(s.fd, &before);
     check(read_until(s, first_paint), "with standard input not a terminal, the viewer runs");
     termios running{};
     tcgetattr(s.fd, &running);
-    check(!same_modes(before, running), "the viewer put the terminal in raw mode");
+    check(!same_modes(s.given, running), "the viewer put the terminal in raw mode");
     kill(s.pid, SIGSEGV);
     const int status = wait_for_end(s);
     check(status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV,
@@ -180,7 +294,7 @@ void crash_with_input_redirected(const char* viewer) {
     termios after{};
     tcgetattr(s.fd, &after);
     close(s.fd);
-    check(same_modes(before, after), "after the crash the terminal has its modes back");
+    check(same_modes(s.given, after), "after the crash the terminal has its modes back");
     check(s.seen.find(alternate_off) != std::string::npos, "the crash leaves the alternate screen");
 }
 
@@ -199,9 +313,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: pty-session-test VIEWER\n");
         return 2;
     }
-    modes_before_the_first_key(argv[1]);
+    modes_left_as_found(argv[1]);
+    other_terminals_are_sent_no_modes(argv[1]);
     ctrl_l_repaints(argv[1]);
     stop_from_outside(argv[1]);
+    ending_signals(argv[1]);
     crash_with_input_redirected(argv[1]);
     dumb_terminal(argv[1]);
     return failures == 0 ? 0 : 1;
