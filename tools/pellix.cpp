@@ -416,6 +416,8 @@ int finish_output(std::string_view out, int status) {
 
 int main(int argc, char** argv) {
     std::string out;
-    const int status = run(argc, argv, out);
-    return finish_output(out, status);
+    const int ran = run(argc, argv, out);
+    const int status = finish_output(out, ran);
+    // Warnings that could not be written are no success either.
+    return std::ferror(stderr) && status == exit_ok ? exit_problems : status;
 }

@@ -199,6 +199,8 @@ check "info > /dev/full" full_is_refused info "$build/tour-viewer"
 check "--help > /dev/full" full_is_refused --help
 check "--version > /dev/full" full_is_refused --version
 check "build --help > /dev/full" full_is_refused build --help
+check "warnings to a full standard error" status_is 1 sh -c '"$1" check "$2" 2>/dev/full' sh \
+    "$pellix" "$work/warned.txt"
 
 # Outputs that are not regular files.
 mkdir "$work/special"
