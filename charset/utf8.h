@@ -32,6 +32,10 @@ inline std::size_t encode_utf8(char32_t u, char* out) {
     return 4;
 }
 
+// The byte count of the well-formed character at pos (pos < s.size()), or 0
+// when none starts there.
+std::size_t utf8_length_at(std::string_view s, std::size_t pos);
+
 // Index of the first byte that does not begin a well-formed character
 // (overlong forms and surrogates are not well-formed), or npos; invalid_count
 // is how many such bytes there are in all.

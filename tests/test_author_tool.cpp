@@ -241,6 +241,35 @@ TEST(SourceCheck, ReportsEveryProblemInSourceOrder) {
               "doc.txt:7:10: error: this link leads to line 70, but the document has 3 lines\n");
 }
 
+// What a message shows of names and source bytes: nothing a terminal acts
+// on, each such byte as \xNN; readable text as it is.
+TEST(Messages, ShowControlBytesAsEscapes) {
+    struct Case {
+        const char* name;
+        std::string text, shown;
+    } const cases[] = {
+        {"plain", "doc.txt:5:1: error: it's {b}", "doc.txt:5:1: error: it's {b}"},
+        {"an OSC", "\x1b]52;c;eA==\x07", "\\x1B]52;c;eA==\\x07"},
+        {"NUL, tab, new line, DEL", std::string("a\0b\tc\nd\x7f", 8), "a\\x00b\\x09c\\x0Ad\\x7F"},
+        {"C1 in UTF-8",
+         "a\xc2\x9b"
+         "2J\xc2\x80\xc2\x9f",
+         "a\\xC2\\x9B2J\\xC2\\x80\\xC2\\x9F"},
+        {"raw C1",
+         "\x9b"
+         "2J\x85",
+         "\\x9B2J\\x85"},
+        {"not UTF-8", "caf\xe9 \xff", "caf\\xE9 \\xFF"},
+        {"a cut character", "\xe2\x80", "\\xE2\\x80"},
+        {"an overlong ESC and a surrogate", "\xc0\x9b\xed\xa0\x80", "\\xC0\\x9B\\xED\\xA0\\x80"},
+        {"printable UTF-8", "\xe2\x80\x99 \xc2\xa0\xc3\xa9 \xf0\x9f\x98\x80",
+         "\xe2\x80\x99 \xc2\xa0\xc3\xa9 \xf0\x9f\x98\x80"},
+        {"a backslash", "a\\x1B", "a\\x1B"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(escape_controls(c.text), c.shown) << c.name;
+}
+
 TEST(Labels, BecomeTheLineNumbersTheViewerUses) {
     struct Case {
         const char* name;
@@ -565,6 +594,38 @@ TEST(ProgramFile, WritesOutputsAsCompilersDo) {
     const std::vector<std::string> names = folder.names();
     for (const std::string& name : names)
         EXPECT_FALSE(name.starts_with('.')) << name;  // no temporary file left
+}
+
+TEST(ProgramFile, TellsAProgramByItsHeader) {
+    // An ELF header up to e_type: class, byte order, version; then the type.
+    auto elf = [](char order, int type) {
+        std::string h(64, '\0');
+        h.replace(0, 7,
+                  std::string("\x7f"
+                              "ELF\x02") +
+                      order + "\x01");
+        h[order == 1 ? 16 : 17] = static_cast<char>(type);
+        return h;
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        bool program;
+    } const cases[] = {
+        {"an executable", elf(1, 2), true},
+        {"a position-independent executable", elf(1, 3), true},
+        {"a big-endian executable", elf(2, 2), true},
+        {"an object file", elf(1, 1), false},
+        {"a core dump", elf(1, 4), false},
+        {"a cut header", elf(1, 2).substr(0, 17), false},
+        {"a script", "#!/bin/sh\nexec viewer\n", false},
+        {"a web page", "<!DOCTYPE html>\n", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_executable_program(c.file), c.program) << c.name;
+#ifdef PELLIX_MANUAL_VIEWER
+    EXPECT_TRUE(is_executable_program(file_text(PELLIX_MANUAL_VIEWER)));
+#endif
 }
 
 TEST(ProgramFile, LooksForTheEngineBesideThenInLibexec) {

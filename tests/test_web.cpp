@@ -177,15 +177,26 @@ TEST(Base64, RoundTripsEveryLengthAndRefusesDamage) {
     EXPECT_EQ(base64_encode("Ma"), "TWE=");
     EXPECT_EQ(base64_encode("M"), "TQ==");
     std::string out;
-    for (const char* bad : {"TWF", "TW=u", "T===", "TWFu!A==", "TQ==TWFu", "TWE-"})
+    for (const char* bad :
+         {"TWF", "TW=u", "T===", "TWFu!A==", "TQ==TWFu", "TWE-", "TW\vFu", "TWF\nu\nT"})
         EXPECT_FALSE(base64_decode(bad, out)) << bad;
+    // White space anywhere is skipped, as a browser's atob() does.
+    for (const char* wrapped : {"TWFu\r\nTWE=\r\n", " TW\tFu\fTW\nE=", "\nTWFuTWE=\n"}) {
+        ASSERT_TRUE(base64_decode(wrapped, out)) << wrapped;
+        EXPECT_EQ(out, "ManMa");
+    }
 }
 
 // A stand-in engine: bytes around one image, as the engine's wasm holds it.
 std::string fake_engine(const DocumentImage& image) {
-    std::string wasm = "\0asm\x01\0\0\0 code before ";
+    static const char head[] = "\0asm\x01\0\0\0 code before ";  // a module's magic and version
+    std::string wasm(head, sizeof head - 1);
     wasm.append(reinterpret_cast<const char*>(&image), sizeof image);
     return wasm + " data after";
+}
+
+std::string image_bytes(const DocumentImage& image) {
+    return std::string(reinterpret_cast<const char*>(&image), sizeof image);
 }
 
 std::unique_ptr<DocumentImage> image_of(const char* text) {
@@ -220,6 +231,72 @@ TEST(WebPage, BuildPatchesTheImageInsideTheEngineOnly) {
     ASSERT_TRUE(find_the_image(wasm, offset, error)) << error;
 }
 
+// Mail wraps long lines: a page whose engine is wrapped at 76 columns reads
+// as before and builds the page unwrapped.
+TEST(WebPage, ReadsAWrappedEngine) {
+    const auto engine_image = image_of("engine\n");
+    const auto document = image_of("my own document\n");
+    const std::string head = "<!DOCTYPE html>\n" + std::string(web_engine_open);
+    const std::string base64 = base64_encode(fake_engine(*engine_image));
+    std::string wrapped = head + "\r\n";
+    for (std::size_t i = 0; i < base64.size(); i += 76)
+        wrapped += base64.substr(i, 76) + "\r\n";
+    wrapped += "</script>";
+    ASSERT_GT(base64.size(), 76u * 100);
+
+    std::string wasm, error;
+    ASSERT_TRUE(viewer_bytes(wrapped, wasm, error)) << error;
+    EXPECT_EQ(wasm, fake_engine(*engine_image));
+    std::string page;
+    ASSERT_TRUE(build_web_page(wrapped, *document, page, error)) << error;
+    EXPECT_EQ(page, head + base64_encode(fake_engine(*document)) + "</script>");
+}
+
+// What is built takes an engine of its own kind: a page's wasm written out
+// as a program would not run, nor would a program inside a page.
+TEST(WebPage, TakesOnlyAnEngineOfItsOwnKind) {
+    const auto image = image_of("engine\n");
+    const std::string page = "<!DOCTYPE html>\n" + std::string(web_engine_open) +
+                             base64_encode(fake_engine(*image)) + "</script>";
+    std::string elf(64, '\0');  // a position-independent x86-64 executable's header
+    elf.replace(0, 7,
+                "\x7f"
+                "ELF\x02\x01\x01");
+    elf[16] = 3;
+    elf[18] = 62;
+    const std::string program = elf + image_bytes(*image);
+    struct Case {
+        const char* name;
+        std::string file;
+        bool web;
+        const char* error_part;  // nullptr: it fits
+    } const cases[] = {
+        {"a program for a program", program, false, nullptr},
+        {"a page for a page", page, true, nullptr},
+        {"a page for a program", page, false,
+         "is a web page; a program is built from a viewer "
+         "program (for a page, build with --web)"},
+        {"a bare engine for a program", fake_engine(*image), false, "is a WebAssembly module"},
+        {"an image alone for a program", image_bytes(*image), false, "is not a program"},
+        {"a program for a page", program, true, "is a viewer program; a page (--web) is built"},
+        {"an image alone for a page", image_bytes(*image), true, "is not a pellix web page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(engine_fits(c.file, c.web, error), c.error_part == nullptr);
+        if (c.error_part) {
+            EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+        }
+    }
+    // A page whose engine is something else than WebAssembly builds nothing.
+    std::string built, error;
+    EXPECT_FALSE(build_web_page(
+        "<!DOCTYPE html>\n" + std::string(web_engine_open) + base64_encode(program) + "</script>",
+        *image, built, error));
+    EXPECT_NE(error.find("no WebAssembly module"), std::string::npos) << error;
+}
+
 TEST(WebPage, RefusesWhatIsNoEnginePage) {
     const auto document = image_of("text\n");
     std::string page, error;
@@ -230,9 +307,10 @@ TEST(WebPage, RefusesWhatIsNoEnginePage) {
                                 *document, page, error));
     EXPECT_NE(error.find("damaged"), std::string::npos);
     // An engine without an image (or with two) is no viewer engine.
-    EXPECT_FALSE(build_web_page(
-        doctype + std::string(web_engine_open) + base64_encode("\0asm plain") + "</script>",
-        *document, page, error));
+    EXPECT_FALSE(build_web_page(doctype + std::string(web_engine_open) +
+                                    base64_encode({"\0asm\x01\0\0\0 plain", 14}) + "</script>",
+                                *document, page, error));
+    EXPECT_NE(error.find("no document image"), std::string::npos) << error;
     // A program file is read as it is, even one that holds the element's
     // text among its strings (pellix does).
     std::string program =

@@ -1,6 +1,9 @@
 #include "tools/diagnostics.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "charset/utf8.h"
 
 namespace pellix {
 
@@ -34,8 +37,8 @@ bool has_errors(const std::vector<SourceDiagnostic>& diagnostics) {
     return error_count(diagnostics) > 0;
 }
 
-std::string format_diagnostics(std::string_view file,
-                               const std::vector<SourceDiagnostic>& diagnostics) {
+std::vector<std::string> diagnostic_lines(std::string_view file,
+                                          const std::vector<SourceDiagnostic>& diagnostics) {
     // In source order, equal places kept in the order found. Not stable_sort:
     // its buffer comes from nothrow new, which the allocation test leaves alone.
     std::vector<std::size_t> order;
@@ -49,9 +52,9 @@ std::string format_diagnostics(std::string_view file,
         return x.column != y.column ? x.column < y.column : a < b;
     });
     static constexpr const char* words[] = {"error", "warning", "note"};
-    std::string out;
+    std::vector<std::string> lines;
     auto line = [&](int l, int c, Severity s, const std::string& message) {
-        out.append(file);
+        std::string out(file);
         out += ':';
         out += std::to_string(l);
         out += ':';
@@ -60,7 +63,7 @@ std::string format_diagnostics(std::string_view file,
         out += words[static_cast<int>(s)];
         out += ": ";
         out += message;
-        out += '\n';
+        lines.push_back(std::move(out));
     };
     for (const std::size_t i : order) {
         const SourceDiagnostic& d = diagnostics[i];
@@ -69,10 +72,44 @@ std::string format_diagnostics(std::string_view file,
     }
     if (!diagnostics.empty() && diagnostics.back().more > 0) {
         const SourceDiagnostic& d = diagnostics.back();
-        out.append(file);
-        out += ": note: ... and " + std::to_string(d.more) + " more (" +
-               std::to_string(d.more_errors) + (d.more_errors == 1 ? " error" : " errors") +
-               "), not listed\n";
+        lines.push_back(std::string(file) + ": note: ... and " + std::to_string(d.more) +
+                        " more (" + std::to_string(d.more_errors) +
+                        (d.more_errors == 1 ? " error" : " errors") + "), not listed");
+    }
+    return lines;
+}
+
+std::string format_diagnostics(std::string_view file,
+                               const std::vector<SourceDiagnostic>& diagnostics) {
+    std::string out;
+    for (const std::string& line : diagnostic_lines(file, diagnostics)) {
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+std::string escape_controls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](unsigned char b) {
+        char s[5];
+        std::snprintf(s, sizeof s, "\\x%02X", b);
+        out += s;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t n = utf8_length_at(text, i);
+        // U+0080..U+009F are C2 80..C2 9F.
+        const bool control = n <= 1 ? b < 0x20 || b >= 0x7F
+                                    : b == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (!control) {
+            out.append(text.substr(i, n));
+        } else {
+            for (std::size_t k = 0; k < std::max<std::size_t>(n, 1); ++k)
+                escape(static_cast<unsigned char>(text[i + k]));
+        }
+        i += std::max<std::size_t>(n, 1);
     }
     return out;
 }

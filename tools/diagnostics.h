@@ -42,8 +42,18 @@ std::size_t error_count(const std::vector<SourceDiagnostic>& diagnostics);
 bool has_errors(const std::vector<SourceDiagnostic>& diagnostics);
 
 // "file:line:column: error: message" lines in source order, each followed by
-// its note; then, for a full list, how many more were found.
+// its note; then, for a full list, how many more were found. The lines
+// carry no line end of their own.
+std::vector<std::string> diagnostic_lines(std::string_view file,
+                                          const std::vector<SourceDiagnostic>& diagnostics);
+// The same lines, each ended by a new line.
 std::string format_diagnostics(std::string_view file,
                                const std::vector<SourceDiagnostic>& diagnostics);
+
+// text made harmless for a terminal: every byte of a control character
+// (C0, DEL, and C1 whether a raw byte or UTF-8 encoded) and every byte that
+// is not part of well-formed UTF-8 becomes \xNN, new lines included;
+// printable UTF-8 stays readable. A backslash stays as it is.
+std::string escape_controls(std::string_view text);
 
 }  // namespace pellix

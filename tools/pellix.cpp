@@ -5,6 +5,7 @@
 #include <stdio_ext.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/diagnostics.h"
 #include "tools/extract_source.h"
 #include "tools/image_info.h"
 #include "tools/program_file.h"
@@ -31,9 +33,10 @@ constexpr const char* help_text =
     "Makes standalone viewer programs from document sources, without a compiler.\n"
     "\n"
     "  pellix build SOURCE -o PROGRAM [--engine FILE] [--strict] [--fix-typography]\n"
-    "        check SOURCE, then write PROGRAM: a copy of the engine carrying the document\n"
-    "  pellix build --web SOURCE -o PAGE.html [--engine FILE] [--strict] [--fix-typography]\n"
-    "        the same as one web page: a copy of the web engine page carrying the document\n"
+    "        check SOURCE, then write PROGRAM: a copy of the engine carrying it\n"
+    "  pellix build --web SOURCE -o PAGE.html [--engine FILE] [--strict]\n"
+    "                     [--fix-typography]\n"
+    "        the same as one web page: a copy of the engine page carrying it\n"
     "  pellix check SOURCE [--strict] [--fix-typography]\n"
     "        report every problem of SOURCE with its line and column\n"
     "  pellix extract PROGRAM [-o SOURCE]\n"
@@ -42,7 +45,8 @@ constexpr const char* help_text =
     "        show the figures of a viewer program's document\n"
     "\n"
     "A SOURCE of - is standard input; extract writes to standard output without -o\n"
-    "or with -o -. 'pellix COMMAND --help' shows the options of one command.\n"
+    "or with -o -. 'pellix COMMAND --help' or 'pellix help COMMAND' shows the\n"
+    "options of one command.\n"
     "\n"
     "  -h, --help     show this help\n"
     "  --version      show the version\n"
@@ -71,7 +75,8 @@ constexpr Command commands[] = {
      "  --engine FILE      the viewer program to copy; by default pellix-engine beside\n"
      "                     pellix, or in ../libexec/pellix/ from pellix's folder\n"
      "  --web              write one HTML page that shows the document in a browser;\n"
-     "                     the engine is then pellix-engine.html, found in the same places\n"
+     "                     the engine is then pellix-engine.html, found in the same\n"
+     "                     places; without --web, a PROGRAM named .html is refused\n"
      "  --strict           warnings count as errors\n"
      "  --fix-typography   write typographic quotes, dashes and ellipses as ' \" - ...\n"
      "  -h, --help         show this help\n",
@@ -116,14 +121,22 @@ struct Arguments {
 
 constexpr std::string_view standard_stream = "-";
 
+// Every line for standard error passes here. File names, arguments and
+// source bytes in it could hold terminal controls (an OSC sequence sets the
+// clipboard), so those reach the terminal as \xNN.
+void say(std::string_view line) {
+    const std::string shown = pellix::escape_controls(line) + "\n";
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+}
+
 int usage_error(const std::string& message, std::string_view command = {}) {
-    std::fprintf(stderr, "pellix: error: %s\nTry 'pellix %s%s--help'.\n", message.c_str(),
-                 std::string(command).c_str(), command.empty() ? "" : " ");
+    say("pellix: error: " + message);
+    say("Try 'pellix " + std::string(command) + (command.empty() ? "" : " ") + "--help'.");
     return exit_usage;
 }
 
 int file_error(const std::string& path, const std::string& message) {
-    std::fprintf(stderr, "%s: error: %s\n", path.c_str(), message.c_str());
+    say(path + ": error: " + message);
     return exit_problems;
 }
 
@@ -134,13 +147,33 @@ const Command* command_named(std::string_view name) {
     return nullptr;
 }
 
+// A name ending in .html or .htm, in any case.
+bool names_a_page(std::string_view path) {
+    const std::string_view name = path.substr(path.find_last_of('/') + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos) return false;
+    std::string extension(name.substr(dot + 1));
+    for (char& ch : extension)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return extension == "html" || extension == "htm";
+}
+
 // Parses argv into a, writing any help to out; go_on when the command should
 // run, else an exit status.
 int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
     if (argc < 2) return usage_error("no command given");
     const std::string_view first = argv[1];
-    if (first == "-h" || first == "--help" || first == "help") {
+    if (first == "-h" || first == "--help" || (first == "help" && argc == 2)) {
         out = help_text;
+        return exit_ok;
+    }
+    // "help build" says what "build --help" says.
+    if (first == "help") {
+        const Command* c = argc == 3 ? command_named(argv[2]) : nullptr;
+        if (!c)
+            return argc == 3 ? usage_error("unknown command '" + std::string(argv[2]) + "'")
+                             : usage_error("'help' takes one command name");
+        out = c->usage;
         return exit_ok;
     }
     if (first == "--version") {
@@ -214,6 +247,11 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
     if (has_output && a.output.empty()) return usage_error("-o needs a file name", c.name);
     if (c.builds && a.output == standard_stream)
         return usage_error("'build' writes a program file; -o - is for 'extract'", c.name);
+    if (c.builds && !a.web && names_a_page(a.output))
+        return usage_error("'" + a.output +
+                               "' is the name of a web page, but without --web 'build' writes a "
+                               "program; did you mean --web?",
+                           c.name);
     if (!checks && a.file == standard_stream)
         return usage_error(
             "'" + std::string(c.name) + "' reads a program file; - (standard input) is for sources",
@@ -248,10 +286,11 @@ bool find_default_engine(const char* name, std::string& engine, std::string& err
 // Prints the diagnostics; true when they allow going on.
 bool report(const std::string& source, const std::vector<pellix::SourceDiagnostic>& diagnostics,
             bool strict) {
-    std::fputs(pellix::format_diagnostics(source, diagnostics).c_str(), stderr);
+    for (const std::string& line : pellix::diagnostic_lines(source, diagnostics))
+        say(line);
     const bool errors = pellix::has_errors(diagnostics);
     const bool warnings = !diagnostics.empty() && !errors;
-    if (strict && warnings) std::fprintf(stderr, "pellix: warnings count as errors (--strict)\n");
+    if (strict && warnings) say("pellix: warnings count as errors (--strict)");
     return !errors && !(strict && warnings);
 }
 
@@ -303,28 +342,32 @@ int build_command(const Arguments& a) {
     std::string engine = a.engine, error;
     const char* engine_name = a.web ? "pellix-engine.html" : "pellix-engine";
     if (engine.empty() && !find_default_engine(engine_name, engine, error)) {
-        std::fprintf(stderr, "pellix: error: %s\n", error.c_str());
+        say("pellix: error: " + error);
         return exit_problems;
     }
+    // The engine's kind must be the output's: a page's wasm written as a
+    // program would be an executable that does not run.
+    std::string bytes;
+    if (!pellix::read_file(engine, bytes, error) || !pellix::engine_fits(bytes, a.web, error))
+        return file_error(engine, error);
     if (a.web) {
-        std::string engine_page, page;
-        if (!pellix::read_file(engine, engine_page, error) ||
-            !pellix::build_web_page(engine_page, *image, page, error))
-            return file_error(engine, error);
+        std::string page;
+        if (!pellix::build_web_page(bytes, *image, page, error)) return file_error(engine, error);
         return write_output(a.output, page, false);
     }
-    Program program;
-    if (!load_program(engine, program)) return exit_problems;
-    pellix::replace_image(program.bytes, program.image_offset, *image);
-    return write_output(a.output, program.bytes, true);
+    std::size_t offset = 0;
+    if (!pellix::find_the_image(bytes, offset, error)) return file_error(engine, error);
+    pellix::replace_image(bytes, offset, *image);
+    return write_output(a.output, bytes, true);
 }
 
 int extract_command(const Arguments& a, std::string& out) {
     Program program;
     if (!load_program(a.file, program)) return exit_problems;
     const std::string name = std::filesystem::path(a.file).filename().string();
-    std::string source = pellix::extract_source(
-        pellix::image_at(program.bytes, program.image_offset), "Extracted from " + name);
+    std::string source =
+        pellix::extract_source(pellix::image_at(program.bytes, program.image_offset),
+                               "Extracted from " + pellix::escape_controls(name));
     if (a.output.empty() || a.output == standard_stream) {
         out = std::move(source);
         return exit_ok;
@@ -336,7 +379,7 @@ int info_command(const Arguments& a, std::string& out) {
     Program program;
     if (!load_program(a.file, program)) return exit_problems;
     out = "image       at byte " + std::to_string(program.image_offset) + " of " +
-          (program.web_page ? "the engine in " : "") + a.file + "\n";
+          (program.web_page ? "the engine in " : "") + pellix::escape_controls(a.file) + "\n";
     out += pellix::describe_figures(
         pellix::figures_of(pellix::image_at(program.bytes, program.image_offset)));
     return exit_ok;
@@ -365,7 +408,7 @@ int finish_output(std::string_view out, int status) {
     if (std::fclose(stdout) != 0 && error == 0 && (pending || errno != EBADF))
         error = errno != 0 ? errno : EIO;
     if (error == 0) return status;
-    std::fprintf(stderr, "pellix: write error: %s\n", std::strerror(error));
+    say(std::string("pellix: write error: ") + std::strerror(error));
     return status == exit_ok ? exit_problems : status;
 }
 
@@ -373,6 +416,8 @@ int finish_output(std::string_view out, int status) {
 
 int main(int argc, char** argv) {
     std::string out;
-    const int status = run(argc, argv, out);
-    return finish_output(out, status);
+    const int ran = run(argc, argv, out);
+    const int status = finish_output(out, ran);
+    // Warnings that could not be written are no success either.
+    return std::ferror(stderr) && status == exit_ok ? exit_problems : status;
 }

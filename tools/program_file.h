@@ -19,6 +19,10 @@ std::vector<std::size_t> find_images(std::string_view program);
 // The one image of a program; false with a message when there are none or several.
 bool find_the_image(std::string_view program, std::size_t& offset, std::string& error);
 
+// Whether file is a program the system can run: an ELF executable
+// (a position-independent one included), not an object file or a core dump.
+bool is_executable_program(std::string_view file);
+
 DocumentImage image_at(std::string_view program, std::size_t offset);
 void replace_image(std::string& program, std::size_t offset, const DocumentImage& image);
 

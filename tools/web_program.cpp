@@ -12,6 +12,9 @@ namespace {
 // itself does), but never begins with a doctype.
 constexpr std::string_view doctype = "<!DOCTYPE html>";
 
+// What every WebAssembly module starts with: "\0asm" and version 1.
+constexpr std::string_view wasm_magic{"\0asm\x01\0\0\0", 8};
+
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int value_of(char c) {
@@ -69,8 +72,14 @@ std::string base64_encode(std::string_view bytes) {
     return out;
 }
 
-bool base64_decode(std::string_view text, std::string& bytes) {
+bool base64_decode(std::string_view wrapped, std::string& bytes) {
     bytes.clear();
+    // The white space of HTML (and of atob()).
+    std::string text;
+    text.reserve(wrapped.size());
+    for (const char c : wrapped) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') text += c;
+    }
     if (text.size() % 4 != 0) return false;
     bytes.reserve(text.size() / 4 * 3);
     for (std::size_t i = 0; i < text.size(); i += 4) {
@@ -136,11 +145,35 @@ bool build_web_page(std::string_view engine_page, const DocumentImage& image, st
                     std::string& error) {
     std::string wasm;
     std::size_t offset = 0;
-    if (!web_page_engine(engine_page, wasm, error) || !find_the_image(wasm, offset, error))
+    if (!web_page_engine(engine_page, wasm, error)) return false;
+    if (!wasm.starts_with(wasm_magic)) {
+        error = "the engine of this page is no WebAssembly module";
         return false;
+    }
+    if (!find_the_image(wasm, offset, error)) return false;
     replace_image(wasm, offset, image);
     page = with_web_engine(engine_page, wasm);
     return true;
+}
+
+bool engine_fits(std::string_view file, bool web, std::string& error) {
+    if (web) {
+        if (is_web_page(file)) return true;
+        error = is_executable_program(file)
+                    ? "is a viewer program; a page (--web) is built from an engine page such "
+                      "as pellix-engine.html"
+                    : "is not a pellix web page; a page (--web) is built from an engine page "
+                      "such as pellix-engine.html";
+        return false;
+    }
+    if (is_executable_program(file)) return true;
+    error = is_web_page(file)
+                ? "is a web page; a program is built from a viewer program (for a page, "
+                  "build with --web)"
+            : file.starts_with(wasm_magic)
+                ? "is a WebAssembly module; a program is built from a viewer program"
+                : "is not a program; a program is built from a viewer program";
+    return false;
 }
 
 bool make_web_page(std::string_view page_template, std::string_view style,

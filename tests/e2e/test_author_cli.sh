@@ -199,6 +199,8 @@ check "info > /dev/full" full_is_refused info "$build/tour-viewer"
 check "--help > /dev/full" full_is_refused --help
 check "--version > /dev/full" full_is_refused --version
 check "build --help > /dev/full" full_is_refused build --help
+check "warnings to a full standard error" status_is 1 sh -c '"$1" check "$2" 2>/dev/full' sh \
+    "$pellix" "$work/warned.txt"
 
 # Outputs that are not regular files.
 mkdir "$work/special"
@@ -237,6 +239,167 @@ check "is refused" said "<stdin>: error: is more than 1 MiB"
 check "a FIFO as source" status_is 1 timeout 10 "$pellix" check "$work/special/fifo"
 check "is refused at once" said "is a FIFO; only a regular file can be read"
 check "a FIFO as program" status_is 1 timeout 10 "$pellix" info "$work/special/fifo"
+# Messages never hand a terminal a control: file names, arguments and source
+# bytes in them show C0, DEL, C1 and bytes outside UTF-8 as \xNN.
+not() { ! "$@"; }
+# clean FILE [TAB]: nothing in FILE but new lines, printable ASCII and
+# printable, well-formed UTF-8 (and tabs, given a second argument: a
+# document's tabs are text in what extract writes).
+clean() {
+    od -An -v -tu1 "$1" | awk -v tab=$# '
+        { for (i = 1; i <= NF; i++) b[n++] = $i }
+        END {
+            for (i = 0; i < n; i++) {
+                c = b[i]
+                if (c == 10 || (c == 9 && tab > 1) || (c >= 32 && c < 127)) continue
+                need = c >= 194 && c <= 223 ? 1 : c >= 224 && c <= 239 ? 2 : c >= 240 && c <= 244 ? 3 : 0
+                if (need == 0 || i + need >= n) exit 1
+                lo = c == 224 ? 160 : c == 240 ? 144 : c == 194 ? 160 : 128
+                hi = c == 237 ? 159 : c == 244 ? 143 : 191
+                if (b[i + 1] < lo || b[i + 1] > hi) exit 1
+                for (k = 2; k <= need; k++) if (b[i + k] < 128 || b[i + k] > 191) exit 1
+                i += need
+            }
+        }'
+}
+for bad in '\033' '\011' '\177' '\302\233' '\233' '\342\200'; do
+    printf "a${bad}b\n" >"$work/unclean"
+    check "clean() sees $bad" not clean "$work/unclean"
+done
+printf 'caf\303\251 \342\200\231 \360\237\230\200\n' >"$work/unclean"
+check "clean() lets printable UTF-8 pass" clean "$work/unclean"
+
+# hostile NAME PRINTF-FORMAT [SHOWN]: a source with these bytes is refused
+# with a standard error that is clean, and that shows SHOWN.
+hostile() {
+    printf "$2" >"$work/hostile.txt"
+    check "$1: refused" status_is 1 sh -c '"$1" check "$2" 2>"$3"' sh "$pellix" \
+        "$work/hostile.txt" "$work/err"
+    check "$1: clean messages" clean "$work/err"
+    if [ $# -gt 2 ]; then
+        cp "$work/err" "$work/out"
+        check "$1: shows $3" said "$3"
+    fi
+}
+hostile "an OSC in the header" 'status: 1\ntext: 2\nhighlight: 3\n\033]0;PWNED\007\n---\nx\n' \
+    "unknown header line '\x1B]0;PWNED\x07'"
+hostile "an OSC 52 as markup" "$header\n{\033]52;c;SGVsbG8=\007}\n" "'{\x1B]52;c;SGVsbG8=\x07}'"
+hostile "a C1 CSI in UTF-8 as markup" "$header\n{x\302\2332J}\n" "'{x\xC2\x9B2J}'"
+hostile "a raw C1 CSI as markup" "$header\n{x\2332J}\n"
+hostile "a colour value" 'status: \033[31m\ntext: 2\nhighlight: 3\n---\nx\n'
+hostile "a bell and a tab in markup" "$header\n{a\007\tb}\n" "'{a\x07\x09b}'"
+hostile "a quote in markup" "$header\n{it\342\200\231s}\n" "'{it’s}'"
+
+esc=$(printf '\033')
+osc_name="$work/a${esc}]0;PWNED$(printf '\007')b"
+printf '%s\n{link nowhere}\n' "$header" >"$osc_name"
+cp "$build/tour-viewer" "$work/v${esc}[2J"
+# names NAME EXIT SHOWN ARGS...: pellix ARGS gives EXIT with a clean
+# standard error and standard output, and standard error shows SHOWN.
+names() {
+    name=$1 want=$2 shown=$3
+    shift 3
+    check "$name" status_is "$want" sh -c '"$0" "$@" >"$OUT" 2>"$ERR"' "$pellix" "$@"
+    check "$name: clean messages" clean "$work/err"
+    check "$name: clean output" clean "$work/stdout" tab
+    if [ -n "$shown" ]; then
+        cp "$work/err" "$work/out"
+        check "$name: shows the name" said "$shown"
+    fi
+}
+export OUT="$work/stdout" ERR="$work/err"
+names "a source name in diagnostics" 1 '/a\x1B]0;PWNED\x07b:5:1: error:' check "$osc_name"
+names "a missing source" 1 '/b\x1B[2Jc.txt: error: cannot open' check "$work/b${esc}[2Jc.txt"
+names "a program for info" 1 '/a\x1B[2Jb: error: cannot open' info "$work/a${esc}[2Jb"
+names "an engine" 1 '/e\x1B]52;c;eA==\x07: error' build "$work/ok.txt" -o "$work/x" \
+    --engine "$work/e${esc}]52;c;eA==$(printf '\007')"
+names "an output" 1 '/no\x1B[2J/x' build "$work/ok.txt" -o "$work/no${esc}[2J/x" \
+    --engine "$build/pellix-engine"
+names "a command" 2 "unknown command 'x\x1B[2J'" "x${esc}[2J" "$work/ok.txt"
+names "an option" 2 "'--x\x1B[2J'" check "--x${esc}[2J" "$work/ok.txt"
+names "a new line in a name" 1 '/a\x0Ab: error: cannot open' info "$work/a
+b"
+check "stays on one line" [ "$(wc -l <"$work/err")" -eq 1 ]
+names "info of a program with such a name" 0 "" info "$work/v${esc}[2J"
+cp "$work/stdout" "$work/out"
+check "names it with the escape" said '/v\x1B[2J'
+names "extract of it" 0 "" extract "$work/v${esc}[2J"
+cp "$work/stdout" "$work/out"
+check "names it with the escape" said '; Extracted from v\x1B[2J'
+
+# The engine's kind is the output's: a program from a program, a page from
+# a page. A page is made here when the web build is off; only its kind counts.
+page_engine="$build/tour.html"
+if [ ! -f "$page_engine" ]; then
+    page_engine="$work/fake.html"
+    { printf '<!DOCTYPE html>\n<script id="pellix-engine" type="application/wasm;base64">'
+      base64 -w0 "$build/pellix-engine"; printf '</script>\n'; } >"$page_engine"
+fi
+check "a page as the engine of a program" status_is 1 "$pellix" build "$work/ok.txt" \
+    -o "$work/from-page" --engine "$page_engine"
+check "is refused" said "is a web page; a program is built from a viewer program (for a page, build with --web)"
+check "and nothing is written" absent "$work/from-page"
+{ printf 'XX'; cat "$build/pellix-engine"; } >"$work/not-a-program"
+check "a file that is no program, with an image" status_is 1 "$pellix" build "$work/ok.txt" \
+    -o "$work/from-other" --engine "$work/not-a-program"
+check "is refused" said "is not a program; a program is built from a viewer program"
+check "and nothing is written" absent "$work/from-other"
+check "a program as the engine of a page" status_is 1 "$pellix" build --web "$work/ok.txt" \
+    -o "$work/from-program.html" --engine "$build/pellix-engine"
+check "is refused" said "is a viewer program; a page (--web) is built from an engine page"
+check "and nothing is written" absent "$work/from-program.html"
+
+# A page whose engine was wrapped at 76 columns with CR LF, as mail does,
+# reads as the page it was, and builds an unwrapped page.
+if [ -f "$build/tour.html" ]; then
+    awk '/^<script id="pellix-engine"/ {
+        from = index($0, ">"); to = index($0, "</script>")
+        printf "%s\r\n", substr($0, 1, from)
+        body = substr($0, from + 1, to - from - 1)
+        for (i = 1; i <= length(body); i += 76) printf "%s\r\n", substr(body, i, 76)
+        print substr($0, to); next } { print }' "$build/tour.html" >"$work/wrapped.html"
+    check "the page is wrapped" [ "$(wc -l <"$work/wrapped.html")" -gt 1000 ]
+    "$pellix" info "$build/tour.html" | sed 1d >"$work/info-page"
+    check "info of a wrapped page" status_is 0 "$pellix" info "$work/wrapped.html"
+    sed -i 1d "$work/out"
+    check "is that of the page" same "$work/out" "$work/info-page"
+    "$pellix" extract "$build/tour.html" | sed 1d >"$work/page.txt"
+    check "extract of a wrapped page" status_is 0 "$pellix" extract "$work/wrapped.html"
+    sed -i 1d "$work/out"
+    check "gives the page's source" same "$work/out" "$work/page.txt"
+    check "a wrapped page as engine" status_is 0 "$pellix" build --web "$src/examples/tour.txt" \
+        -o "$work/rewrapped.html" --engine "$work/wrapped.html"
+    check "gives the unwrapped page" same "$work/rewrapped.html" "$build/tour.html"
+fi
+
+# A program named as a page is refused: --web was meant.
+check "a program named .html" status_is 2 "$pellix" build "$work/ok.txt" -o "$work/doc.html" \
+    --engine "$build/pellix-engine"
+check "asks for --web" said "without --web 'build' writes a program; did you mean --web?"
+check "and writes nothing" absent "$work/doc.html"
+check "in any case, .htm too" status_is 2 "$pellix" build "$work/ok.txt" -o "$work/DOC.HTM" \
+    --engine "$build/pellix-engine"
+if [ -f "$build/tour.html" ]; then
+    check "with --web it is a page" status_is 0 "$pellix" build --web "$work/ok.txt" \
+        -o "$work/doc.html" --engine "$build/tour.html"
+fi
+
+# Help: 'help COMMAND' is 'COMMAND --help', for every command help names,
+# and no line of any help is wider than 80 columns.
+"$pellix" --help >"$work/help"
+check "help alone is --help" status_is 0 "$pellix" help
+check "the same text" same "$work/out" "$work/help"
+for c in $(sed -n 's/^  pellix \([a-z]*\) .*/\1/p' "$work/help" | sort -u); do
+    "$pellix" "$c" --help >"$work/help-$c"
+    check "help $c" status_is 0 "$pellix" help "$c"
+    check "is $c --help" same "$work/out" "$work/help-$c"
+done
+check "every command has its help" [ "$(ls "$work"/help-* | wc -l)" -eq 4 ]
+check "help of an unknown command" status_is 2 "$pellix" help make
+check "is named" said "unknown command 'make'"
+check "help texts fit 80 columns" \
+    awk 'length($0) > 80 { print FILENAME ": " $0; bad = 1 } END { exit bad }' "$work"/help*
+
 check "no temporary files anywhere" no_temporary_files "$work"
 check "nothing written for refusals" absent "$work/no"
 finish
