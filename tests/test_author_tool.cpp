@@ -349,6 +349,29 @@ TEST(Extract, WritesEveryByteSoThatItComesBack) {
     }
 }
 
+// Colours come out as names, and every attribute byte comes back the same.
+TEST(Extract, WritesColoursAsNames) {
+    auto image = std::make_unique<DocumentImage>();
+    make_image("x\r", 0x0A, 0x1F, 0x1E, *image);
+    EXPECT_NE(extract_source(*image).find("status: light green on black\n"
+                                          "text: white on blue\n"
+                                          "highlight: yellow on blue\n"),
+              std::string::npos)
+        << extract_source(*image);
+    make_image("x\r", 0x80, 0x8F, 0x70, *image);
+    EXPECT_NE(extract_source(*image).find("status: black on dark grey\n"
+                                          "text: white on dark grey\n"
+                                          "highlight: black on light grey\n"),
+              std::string::npos)
+        << extract_source(*image);
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        make_image("x\r", static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(255 - b),
+                   static_cast<std::uint8_t>(b * 7), *image);
+        expect_round_trip(*image);
+    }
+}
+
 // A file with the given images at the given offsets, filled with 'g' around them.
 std::string program_with(const std::vector<std::pair<std::size_t, std::string>>& parts,
                          std::size_t size) {
