@@ -5,11 +5,6 @@
 
 namespace pellix {
 
-const char* const colour_name_help =
-    "the colours are black, blue, green, cyan, red, magenta, brown, light grey, dark grey, "
-    "light blue, light green, light cyan, light red, light magenta, yellow, white ('bright' "
-    "may stand for 'light', 'gray' for 'grey'), as in 'white on blue'";
-
 namespace {
 
 struct Alias {
@@ -82,6 +77,15 @@ NamedAttribute failure(std::size_t at, std::string why) {
 }
 
 }  // namespace
+
+std::string colour_name_help() {
+    std::string s = "the colours are ";
+    for (int n = 0; n < 16; ++n) {
+        if (n > 0) s += ", ";
+        s += colour_names[n];
+    }
+    return s + " ('bright' may stand for 'light', 'gray' for 'grey'), as in 'white on blue'";
+}
 
 NamedAttribute read_colour_names(std::string_view text) {
     std::vector<Word> words;

@@ -15,8 +15,8 @@ inline constexpr std::string_view colour_names[16] = {
     "brown",     "light grey",    "dark grey", "light blue", "light green", "light cyan",
     "light red", "light magenta", "yellow",    "white"};
 
-// What the header's error messages say may be written.
-extern const char* const colour_name_help;
+// What the header's error messages say may be written: the names.
+std::string colour_name_help();
 
 // An attribute read from names, or where and why it could not be.
 struct NamedAttribute {

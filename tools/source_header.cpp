@@ -16,7 +16,7 @@ std::optional<long> read_colour(std::string_view value, std::string_view name, i
         add_diagnostic(diagnostics,
                        diagnostic_at(line, column,
                                      what + " must be 0..255, decimal or 0x.., or colour names; " +
-                                         colour_name_help));
+                                         colour_name_help()));
         return std::nullopt;
     }
     const NamedAttribute named = read_colour_names(value);
@@ -24,8 +24,8 @@ std::optional<long> read_colour(std::string_view value, std::string_view name, i
     // Columns count characters, as in every message.
     const int at = position_of(value, named.error_at, {line, column}).column;
     add_diagnostic(diagnostics, diagnostic_at(line, at,
-                                              what + ": " + named.error + "; " + colour_name_help +
-                                                  ", or a number 0..255"));
+                                              what + ": " + named.error + "; " +
+                                                  colour_name_help() + ", or a number 0..255"));
     return std::nullopt;
 }
 
