@@ -274,6 +274,7 @@ bool source_seeds(Writer& w) {
         header + "--- \t\n\xe2\x80\x9cq\xe2\x80\x9d \xe2\x80\x94 \xe2\x80\xa6 {{x}\n",
         header + "---\r\nSee 1{link 3}{link 4}\r\n11{link 1}\t{u}\n{/u}{byte 0x0d}\n",
         "; comment\n" + header + "---\n" + std::string(90, 'x') + "\n{link 0}{unknown}\n",
+        "status: Light Green\ntext: white on blue\nhighlight: bright RED on dark gray\n---\nx\n",
     };
     for (const std::string& source : small)
         w.write(source);

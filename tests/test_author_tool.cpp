@@ -102,6 +102,15 @@ TEST(SourceCheck, ReportsEachProblemWhereItIs) {
          "after the last line end"},
         {"label name", with_header("{label 9lives}x\n"), Severity::error, 5, 1,
          "label name must be a letter"},
+        {"a word after a link's target", with_header("1{link 1 alt}\n"), Severity::error, 5, 2,
+         "only 'pick' may follow a link's target"},
+        // A document that may be printed: control bytes reach the printer raw.
+        {"a control byte in a printed document",
+         with_header("fT\nbell {byte 7} and {byte 7}\n", "title: yes\n"), Severity::warning, 7, 6,
+         "byte 7 (shown as '\xe2\x80\xa2') reaches a printer or a printed file as it is, a "
+         "control code, not as '\xe2\x80\xa2' (and 1 more); write another character"},
+        {"a glyph of a control byte", with_header("pT\nup \xe2\x86\x91\n", "title: yes\n"),
+         Severity::warning, 7, 4, "byte 24 (shown as '\xe2\x86\x91') reaches a printer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,11 +142,22 @@ TEST(SourceCheck, WarnsAboutLinksReadersCannotReach) {
         {"a link that is no entry and no pick", with_header(below_the_picks + "see {link 1}\n"),
          105, 5, "readers cannot follow this link"},
         {"a cross reference among the first links", with_header("1{link 2} One\nSee {link 1}\n"), 6,
-         5, "becomes the menu pick Alt-2 (the first nine links of lines 1 to 99 are picks)"},
+         5,
+         "becomes the menu pick Alt-2 (the first nine links of lines 1 to 99 are picks); make it "
+         "menu entry 2, or write {link 1 pick} if Alt-2 may lead here"},
         {"the link after eight entries", with_header(eight_entries + "back {link 1}\n"), 5, 86,
          "becomes the menu pick Alt-9"},
         {"a pick whose entry has another digit", with_header("2{link 1}\n"), 5, 2,
-         "Alt-1 (the first nine links of lines 1 to 99 are picks), but its menu entry is 2"},
+         "Alt-1 (the first nine links of lines 1 to 99 are picks), but its menu entry is 2; "
+         "number it 1, or write {link 1 pick} if Alt-1 may lead here"},
+        {"a back link among the picks of a long document",
+         with_header("1{link top}\n{label top}1{link top} back\n" + below_the_picks), 6, 13,
+         "but its menu entry is 1; number it 2, move it below line 99, or write {link top pick} "
+         "if Alt-2 may lead here"},
+        {"a link marked as a pick that is none",
+         with_header(below_the_picks + "1{link 1 pick} a\n"), 105, 2,
+         "this link is marked 'pick', but it is no menu pick (the first nine links of lines 1 to "
+         "99 are); write {link 1}"},
         {"two links side by side", with_header("See 1{link 3}{link 4} here\nb\nc\nd\n"), 5, 14,
          "two links side by side: the viewer takes the first link's last digit ('3')"},
         {"entry 10", with_header("10{link 1}\n"), 5, 1,
@@ -180,6 +200,41 @@ TEST(SourceCheck, WarnsAboutLinksReadersCannotReach) {
     }
 }
 
+// The usual short document: a menu, and parts that end with a way back and
+// on. Every back and next link is one of the first nine links; marked as a
+// pick it is accepted as it is, and the mark changes no byte of the image.
+TEST(SourceCheck, BackAndNextLinksMarkedAsPicks) {
+    const std::string menu = "{label menu}MENU\n1{link a} A\n2{link b} B\n3{link c} C\n";
+    const auto parts = [](const std::string& mark) {
+        std::string t;
+        const char* names[] = {"a", "b", "c", "menu"};
+        for (int i = 0; i < 3; ++i) {
+            t += std::string("{label ") + names[i] + "}PART\n1{link menu" + mark +
+                 "} back  2{link " + names[i + 1] + mark + "} next\n";
+        }
+        return t;
+    };
+
+    auto plain = std::make_unique<DocumentImage>();
+    std::vector<SourceDiagnostic> diagnostics;
+    EXPECT_TRUE(check_source(with_header(menu + parts("")), *plain, diagnostics));
+    // Alt-4 .. Alt-9: each warned, each told the mark.
+    ASSERT_EQ(diagnostics.size(), 6u) << format_diagnostics("s", diagnostics);
+    for (const SourceDiagnostic& d : diagnostics) {
+        EXPECT_EQ(d.severity, Severity::warning);
+        EXPECT_NE(d.message.find(" pick} if Alt-"), std::string::npos) << d.message;
+    }
+    EXPECT_NE(diagnostics[0].message.find("write {link menu pick} if Alt-4 may lead here"),
+              std::string::npos)
+        << diagnostics[0].message;
+
+    auto marked = std::make_unique<DocumentImage>();
+    diagnostics.clear();
+    EXPECT_TRUE(check_source(with_header(menu + parts(" pick")), *marked, diagnostics));
+    EXPECT_EQ(format_diagnostics("s", diagnostics), "");
+    EXPECT_EQ(image_bytes(*marked), image_bytes(*plain));
+}
+
 TEST(SourceCheck, FixesTypographyWhenAsked) {
     SourceOptions fix;
     fix.fix_typography = true;
@@ -213,6 +268,10 @@ TEST(SourceCheck, AcceptsWhatIsOnlyUnusual) {
         with_header("{b}x{/u}\n"),
         // A byte order mark before the header.
         "\xEF\xBB\xBF" + with_header("x\n"),
+        // Links known to be picks: a cross reference and a back link.
+        with_header("1{link 2} One\nSee {link 1 pick} and 1{link 1 pick} back\n"),
+        // Control bytes in a document that is never printed.
+        with_header("#T\nbell {byte 7} \xe2\x86\x91\n", "title: yes\n"),
     };
     for (const std::string& source : sources) {
         SCOPED_TRACE(source);
@@ -374,6 +433,29 @@ TEST(Extract, WritesEveryByteSoThatItComesBack) {
         SCOPED_TRACE(c.name);
         auto image = std::make_unique<DocumentImage>();
         make_image(c.text, 0x0A, 0x1F, 0xE0, *image);
+        expect_round_trip(*image);
+    }
+}
+
+// Colours come out as names, and every attribute byte comes back the same.
+TEST(Extract, WritesColoursAsNames) {
+    auto image = std::make_unique<DocumentImage>();
+    make_image("x\r", 0x0A, 0x1F, 0x1E, *image);
+    EXPECT_NE(extract_source(*image).find("status: light green on black\n"
+                                          "text: white on blue\n"
+                                          "highlight: yellow on blue\n"),
+              std::string::npos)
+        << extract_source(*image);
+    make_image("x\r", 0x80, 0x8F, 0x70, *image);
+    EXPECT_NE(extract_source(*image).find("status: black on dark grey\n"
+                                          "text: white on dark grey\n"
+                                          "highlight: black on light grey\n"),
+              std::string::npos)
+        << extract_source(*image);
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        make_image("x\r", static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(255 - b),
+                   static_cast<std::uint8_t>(b * 7), *image);
         expect_round_trip(*image);
     }
 }

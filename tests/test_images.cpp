@@ -193,5 +193,77 @@ TEST(ImageSource, HeaderGivesTheColours) {
     }
 }
 
+// The header's colours by name: foreground, "on", background, each one of
+// the sixteen PC colours; the byte is background * 16 + foreground.
+TEST(ImageSource, HeaderColoursByName) {
+    struct Case {
+        const char* value;
+        std::uint8_t attribute;
+    } const cases[] = {
+        {"white on blue", 0x1F},
+        {"Yellow ON Blue", 0x1E},
+        {"light green", 0x0A},  // on black
+        {"bright green on black", 0x0A},
+        {"light grey on red", 0x47},
+        {"light gray on brown", 0x67},
+        {"dark grey on light blue", 0x98},
+        {"bright black on cyan", 0x38},
+        {"black on white", 0xF0},
+        {"bright white on bright magenta", 0xDF},
+        {"black on black", 0x00},
+        {"  LIGHT\tcyan   on  dark   GRAY", 0x8B},
+        {"0x1F", 0x1F},
+        {"200", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto image = std::make_unique<DocumentImage>();
+        std::vector<SourceDiagnostic> diagnostics;
+        const std::string source =
+            std::string("status: ") + c.value + "\ntext: 1\nhighlight: " + c.value + "\n---\nx\n";
+        EXPECT_TRUE(compile_source(source, *image, diagnostics));
+        EXPECT_TRUE(diagnostics.empty()) << format_diagnostics("s", diagnostics);
+        EXPECT_EQ(image->status_colour, c.attribute);
+        EXPECT_EQ(image->highlight_colour, c.attribute);
+    }
+}
+
+TEST(ImageSource, UnknownColourNamesAreErrorsThatListTheNames) {
+    struct Case {
+        const char* line;
+        int column;
+        const char* message_part;
+    } const cases[] = {
+        {"text: purple on blue", 7, "unknown colour 'purple'"},
+        {"text: white on purple", 16, "unknown colour 'purple'"},
+        {"text: white blue", 7, "unknown colour 'white blue'"},
+        {"text:  light", 8, "unknown colour 'light'"},
+        {"text: white on", 13, "a colour after 'on'"},
+        {"text: on blue", 7, "a colour before 'on'"},
+        {"text: white on blue on red", 21, "one 'on' only"},
+        {"text: white\x1b]0;x\x07 on blue", 7, "unknown colour 'white\\x1B]0;x\\x07'"},
+        {"text: 300", 7, "'text' must be 0..255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto image = std::make_unique<DocumentImage>();
+        std::vector<SourceDiagnostic> diagnostics;
+        EXPECT_FALSE(compile_source(
+            std::string("status: 1\n") + c.line + "\nhighlight: 2\n---\nx\n", *image, diagnostics));
+        ASSERT_EQ(diagnostics.size(), 1u) << format_diagnostics("s", diagnostics);
+        EXPECT_EQ(diagnostics[0].line, 2);
+        EXPECT_EQ(diagnostics[0].column, c.column);
+        const std::string& m = diagnostics[0].message;
+        EXPECT_NE(m.find(c.message_part), std::string::npos) << m;
+        // Every error about a colour says what may be written.
+        EXPECT_NE(m.find("black, blue, green, cyan, red, magenta, brown, light grey, dark grey, "
+                         "light blue, light green, light cyan, light red, light magenta, yellow, "
+                         "white"),
+                  std::string::npos)
+            << m;
+        EXPECT_EQ(m.find_first_of("\x07\x1b"), std::string::npos) << m;
+    }
+}
+
 }  // namespace
 }  // namespace pellix

@@ -1,7 +1,6 @@
 #include "tools/extract_source.h"
 
 #include <cctype>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -10,17 +9,12 @@
 #include "charset/cp437.h"
 #include "charset/utf8.h"
 #include "document/document.h"
+#include "tools/colour_names.h"
 #include "tools/markup.h"
 
 namespace pellix {
 
 namespace {
-
-std::string hex(std::uint8_t b) {
-    char s[8];
-    std::snprintf(s, sizeof s, "0x%02X", b);
-    return s;
-}
 
 // A name from the first words of a line: "3. CONTROLS" gives "controls",
 // and letters spaced out one by one ("M A I N   M E N U") join up again.
@@ -105,9 +99,9 @@ std::string extract_source(const DocumentImage& image, std::string_view comment)
 
     std::string out;
     if (!comment.empty()) out += "; " + std::string(comment) + "\n";
-    out += "status: " + hex(image.status_colour) + "\n";
-    out += "text: " + hex(image.text_colour) + "\n";
-    out += "highlight: " + hex(image.highlight_colour) + "\n";
+    out += "status: " + colour_words(image.status_colour) + "\n";
+    out += "text: " + colour_words(image.text_colour) + "\n";
+    out += "highlight: " + colour_words(image.highlight_colour) + "\n";
     out += title.body_start > 1 ? "title: yes\n" : "title: no\n";
     out += "---\n";
 

@@ -24,6 +24,9 @@ struct MarkupLink {
     std::size_t digits = 0;
     std::string label;     // empty for a numbered link
     bool resolved = true;  // false when the label was unknown: no digits were written
+    // Written {link N pick}: the author knows it is an Alt pick. The image
+    // cannot say which links are picks; this only answers the review.
+    bool pick = false;
 };
 
 // What a compile leaves for a closer look at the document (see source_review.h).

@@ -1,7 +1,35 @@
 // The header lines before '---'.
+#include "tools/colour_names.h"
 #include "tools/source_reader.h"
 
 namespace pellix::source_reader {
+
+namespace {
+
+// A colour value: a number, or names such as "white on blue".
+std::optional<long> read_colour(std::string_view value, std::string_view name, int column, int line,
+                                std::vector<SourceDiagnostic>& diagnostics) {
+    const std::string what = "colour '" + std::string(name) + "'";
+    if (value.empty() || (value[0] >= '0' && value[0] <= '9')) {
+        const std::optional<long> n = parse_number(value);
+        if (n && *n <= 255) return n;
+        add_diagnostic(diagnostics,
+                       diagnostic_at(line, column,
+                                     what + " must be 0..255, decimal or 0x.., or colour names; " +
+                                         colour_name_help()));
+        return std::nullopt;
+    }
+    const NamedAttribute named = read_colour_names(value);
+    if (named.ok) return named.attribute;
+    // Columns count characters, as in every message.
+    const int at = position_of(value, named.error_at, {line, column}).column;
+    add_diagnostic(diagnostics, diagnostic_at(line, at,
+                                              what + ": " + named.error + "; " +
+                                                  colour_name_help() + ", or a number 0..255"));
+    return std::nullopt;
+}
+
+}  // namespace
 
 // The header: colours and the title wish, one "name: value" a line, ';' for
 // a comment, up to the '---' line.
@@ -42,14 +70,7 @@ bool read_header(std::string_view source, BodyOptions& options, std::size_t& bod
             for (int i = 0; i < 3; ++i) {
                 if (name != names[i]) continue;
                 known = true;
-                colours[i] = parse_number(value);
-                if (!colours[i] || *colours[i] > 255) {
-                    colours[i].reset();
-                    add_diagnostic(diagnostics,
-                                   diagnostic_at(line, value_column,
-                                                 "colour '" + std::string(name) +
-                                                     "' must be 0..255, decimal or 0x.."));
-                }
+                colours[i] = read_colour(value, name, value_column, line, diagnostics);
             }
             if (name == "title") {
                 known = true;

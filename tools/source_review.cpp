@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "document/document.h"
+#include "tools/extract_source.h"
 #include "tools/markup.h"
 
 namespace pellix {
@@ -29,6 +30,13 @@ struct Review {
         add_diagnostic(diagnostics, diagnostic_at(s.line, s.column, std::move(message), severity));
     }
 };
+
+const MarkupLink* markup_link_at(const CompiledText& compiled, int p) {
+    for (const MarkupLink& link : compiled.links) {
+        if (link.marker == static_cast<std::size_t>(p - 1)) return &link;
+    }
+    return nullptr;
+}
 
 // The rows of text a page shows; a digit key looks at them and the line below.
 constexpr int page_lines = 23;
@@ -87,14 +95,31 @@ void review_reach(Review& r, const TextView& text, const DocumentIndex& index, i
                               : std::string()));
             continue;
         }
+        const MarkupLink* markup = markup_link_at(r.compiled, p);
+        const bool marked = markup && markup->pick;
+        // The link as the author would write it, to say what to write instead.
+        const std::string target =
+            markup && !markup->label.empty() ? markup->label : std::string(link_digits(text, p));
         if (pick != 0 && key != '0' + pick) {
-            r.report(p, Severity::warning,
-                     "this link becomes the menu pick Alt-" + std::to_string(pick) +
-                         " (the first nine links of lines 1 to 99 are picks)" +
-                         (key ? std::string(", but its menu entry is ") + static_cast<char>(key)
-                              : std::string("; make it menu entry ") + std::to_string(pick) +
-                                    " or move it further down"));
+            if (marked) continue;
+            const std::string alt = "Alt-" + std::to_string(pick);
+            std::vector<std::string> fixes{(key ? "number it " : "make it menu entry ") +
+                                           std::to_string(pick)};
+            if (index.last_line >= menu_pick_line_limit) fixes.push_back("move it below line 99");
+            fixes.push_back("write {link " + target + " pick} if " + alt + " may lead here");
+            std::string message = "this link becomes the menu pick " + alt +
+                                  " (the first nine links of lines 1 to 99 are picks)";
+            if (key) message += std::string(", but its menu entry is ") + static_cast<char>(key);
+            for (std::size_t i = 0; i < fixes.size(); ++i)
+                message += (i == 0 ? "; " : i + 1 == fixes.size() ? ", or " : ", ") + fixes[i];
+            r.report(p, Severity::warning, message);
             continue;
+        }
+        if (pick == 0 && marked) {
+            r.report(p, Severity::warning,
+                     "this link is marked 'pick', but it is no menu pick (the first nine links "
+                     "of lines 1 to 99 are); write {link " +
+                         target + "}");
         }
         if (pick != 0 || reached[static_cast<std::size_t>(p)]) continue;
         r.report(p, Severity::warning,
@@ -107,11 +132,28 @@ void review_reach(Review& r, const TextView& text, const DocumentIndex& index, i
     }
 }
 
-const MarkupLink* markup_link_at(const CompiledText& compiled, int p) {
-    for (const MarkupLink& link : compiled.links) {
-        if (link.marker == static_cast<std::size_t>(p - 1)) return &link;
+// A control byte shows as a glyph, but the print job passes it on as it is:
+// a printer takes it as a command, a printed file keeps it. Each byte value
+// once, where it first stands.
+void review_printed_bytes(Review& r, const TextView& text, int body_start, int end) {
+    int first[128] = {};
+    int count[128] = {};
+    for (int p = body_start; p <= end; ++p) {
+        const std::uint8_t b = text.at(p);
+        if ((b >= 32 && b != 127) || has_meaning(b)) continue;
+        if (count[b]++ == 0) first[b] = p;
     }
-    return nullptr;
+    for (int b = 0; b < 128; ++b) {
+        if (count[b] == 0) continue;
+        std::string glyph;
+        append_glyph(glyph, static_cast<std::uint8_t>(b));
+        r.report(first[b], Severity::warning,
+                 "byte " + std::to_string(b) + " (shown as '" + glyph +
+                     "') reaches a printer or a printed file as it is, a control code, not as '" +
+                     glyph + "'" +
+                     (count[b] > 1 ? " (and " + std::to_string(count[b] - 1) + " more)" : "") +
+                     "; write another character if the document is to be printed");
+    }
 }
 
 }  // namespace
@@ -168,6 +210,8 @@ void review_document(const CompiledText& compiled, const DocumentImage& image,
                        : "this link " + problem);
     }
     review_reach(r, text, *index, title.body_start, end);
+    if (title.permission != PrintPermission::none)
+        review_printed_bytes(r, text, title.body_start, end);
     if (style_on_at > 0) {
         const std::uint8_t b = text_at(image, style_on_at);
         r.report(style_on_at, Severity::warning,

@@ -37,15 +37,24 @@ void read_markup(Reader& r, int line, int column) {
     const std::string_view arg =
         space == std::string_view::npos ? std::string_view{} : body.substr(space + 1);
     if (word == "link") {
-        if (all_digits(arg)) {
+        const std::size_t blank = arg.find(' ');
+        const std::string_view target = arg.substr(0, blank);
+        const std::string_view mark =
+            blank == std::string_view::npos ? std::string_view{} : arg.substr(blank + 1);
+        if (blank != std::string_view::npos && mark != "pick") {
+            r.error(line, column,
+                    "only 'pick' may follow a link's target: {link intro pick} is a link that "
+                    "is meant to be an Alt pick too");
+        } else if (all_digits(target)) {
             // Any run of digits: a target too large to exist is still a link.
-            r.out.links.push_back({r.out.text.size(), arg.size(), {}, true});
+            r.out.links.push_back({r.out.text.size(), target.size(), {}, true, !mark.empty()});
             r.put(static_cast<char>(link_marker), line, column);
-            for (char d : arg)
+            for (char d : target)
                 r.put(d, line, column);
-        } else if (is_label_name(arg)) {
+        } else if (is_label_name(target)) {
             // Its digits are written once every label is known.
-            r.out.links.push_back({r.out.text.size(), 0, std::string(arg), false});
+            r.out.links.push_back(
+                {r.out.text.size(), 0, std::string(target), false, !mark.empty()});
             r.put(static_cast<char>(link_marker), line, column);
         } else {
             r.error(line, column,

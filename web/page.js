@@ -129,11 +129,22 @@
     },
   };
 
+  // The colour argument from the # part. One that is not valid percent-encoding
+  // goes to the engine as it stands, which refuses it as any other bad argument.
+  function colourArgument() {
+    const raw = location.hash.slice(1);
+    try {
+      return decodeURIComponent(raw);
+    } catch (e) {
+      return raw;
+    }
+  }
+
   function start() {
+    const colour = colourArgument();
     endedEl.hidden = true;
     running = true;
     page.wake = null;
-    const colour = decodeURIComponent(location.hash.slice(1));
     const module = {
       wasmBinary: wasm,
       arguments: colour ? [colour] : [],

@@ -24,7 +24,8 @@ const documents = {
 };
 
 // name, document, keys in the notation of the headless tests, the colour
-// argument (the page's #fragment), and the file a print makes.
+// argument (the page's #fragment; native: the program's argument when it
+// differs), and the file a print makes.
 const cases = [
   { name: "first screen", doc: "manual", keys: "" },
   { name: "navigation", doc: "manual", keys: "<PgDn> <PgDn> <Down> <Down> <Up> <PgUp> <Space>" },
@@ -40,6 +41,10 @@ const cases = [
   { name: "Alt-h for help", doc: "tour", keys: "<F1>", browserKeys: ["Alt+KeyH"] },
   { name: "a colour scheme", doc: "tour", keys: "<Down>", arg: "7" },
   { name: "a bad colour argument", doc: "tour", keys: "", arg: "x" },
+  // A # part that is no percent-encoding at all is a bad argument too.
+  { name: "a lone percent sign", doc: "tour", keys: "", arg: "%" },
+  { name: "a cut-off UTF-8 escape", doc: "tour", keys: "", arg: "%E0%A4%A" },
+  { name: "an escaped colour number", doc: "tour", keys: "<Down>", arg: "%31%37", native: "17" },
   { name: "Esc ends", doc: "manual", keys: "<PgDn> <Esc>" },
   { name: "a file print", doc: "tour", keys: "p f w y <Enter>", file: "OUTFILE" },
   { name: "a page printed to a file without styles", doc: "tour", keys: "<Alt-4> p f s n <BS> <BS> <BS> <BS> <BS> <BS> <BS> j o b . t x t <Enter>", file: "job.txt" },
@@ -72,7 +77,8 @@ function pageOf(doc) {
 
 function reference(c) {
   const dir = fs.mkdtempSync(path.join(work, "native-"));
-  const args = [documents[c.doc], c.keys].concat(c.arg !== undefined ? [c.arg] : []);
+  const arg = c.native !== undefined ? c.native : c.arg;
+  const args = [documents[c.doc], c.keys].concat(arg !== undefined ? [arg] : []);
   const out = execFileSync(path.join(buildDir, "tests/web-reference"), args, { cwd: dir, encoding: "utf8" });
   return { cells: JSON.parse(out), dir };
 }
