@@ -104,7 +104,14 @@ bool close_stream(PrintStream& s);
 // The spooler command after its input is closed: still running, ended well,
 // or failed.
 enum class CommandState : std::uint8_t { none, running, succeeded, failed };
-CommandState poll_command(PrintStream& s);
+// What a look at the spooler command found; for a failed one, its exit
+// status or the signal that ended it (both 0 when the system lost it).
+struct CommandEnd {
+    CommandState state = CommandState::none;
+    int exit_status = 0;
+    int signal = 0;
+};
+CommandEnd poll_command(PrintStream& s);
 // Ends the spooler command and what it started (the whole process group):
 // SIGTERM, then SIGKILL if it has not gone after a short grace, and reaps it.
 void end_command(PrintStream& s);

@@ -25,8 +25,8 @@ void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page
     write_page_length(s, page_length);
 }
 
-CommandState poll_command(PrintStream&) {
-    return CommandState::none;
+CommandEnd poll_command(PrintStream&) {
+    return CommandEnd{};
 }
 
 void end_command(PrintStream&) {}
