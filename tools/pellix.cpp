@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -319,10 +320,26 @@ int build_command(const Arguments& a) {
     return write_output(a.output, program.bytes, true);
 }
 
+// A viewer may be named as a command is (pellix extract pellix-manual-viewer):
+// a name without a slash that names nothing here is looked for in PATH, and
+// pellix says which file it read.
+std::string program_named(const std::string& name) {
+    std::error_code ec;
+    if (name.find('/') != std::string::npos ||
+        std::filesystem::symlink_status(name, ec).type() != std::filesystem::file_type::not_found)
+        return name;
+    const std::string found = pellix::find_in_path(name, std::getenv("PATH"));
+    if (found.empty()) return name;
+    std::fprintf(stderr, "pellix: note: no %s in this folder; reading %s, found in PATH\n",
+                 name.c_str(), found.c_str());
+    return found;
+}
+
 int extract_command(const Arguments& a, std::string& out) {
     Program program;
-    if (!load_program(a.file, program)) return exit_problems;
-    const std::string name = std::filesystem::path(a.file).filename().string();
+    const std::string file = program_named(a.file);
+    if (!load_program(file, program)) return exit_problems;
+    const std::string name = std::filesystem::path(file).filename().string();
     std::string source = pellix::extract_source(
         pellix::image_at(program.bytes, program.image_offset), "Extracted from " + name);
     if (a.output.empty() || a.output == standard_stream) {
@@ -334,9 +351,10 @@ int extract_command(const Arguments& a, std::string& out) {
 
 int info_command(const Arguments& a, std::string& out) {
     Program program;
-    if (!load_program(a.file, program)) return exit_problems;
+    const std::string file = program_named(a.file);
+    if (!load_program(file, program)) return exit_problems;
     out = "image       at byte " + std::to_string(program.image_offset) + " of " +
-          (program.web_page ? "the engine in " : "") + a.file + "\n";
+          (program.web_page ? "the engine in " : "") + file + "\n";
     out += pellix::describe_figures(
         pellix::figures_of(pellix::image_at(program.bytes, program.image_offset)));
     return exit_ok;
