@@ -20,6 +20,23 @@ set -- "$tmp"/out/pellix_*.deb
 [ -f "$1" ] || fail "no pellix_*.deb made"
 deb=$1
 
+# Debian's own checks: any error or warning fails, and so do the info tags
+# of hardening and of sections a packaged program should not carry. Other
+# info tags are left: spelling-error-in-binary reads words into machine
+# code (pieces of message texts that instructions move), which changes with
+# the compiler.
+if command -v lintian >/dev/null 2>&1; then
+    lintian --fail-on none --display-info --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 ||
+        { cat "$tmp/lintian.log"; fail "lintian could not check the package"; }
+    if grep -E -e '^[EW]: ' -e '^I: [^ ]+ (hardening-|binary-has-unneeded-section)' \
+        "$tmp/lintian.log" >"$tmp/lintian.tags"; then
+        cat "$tmp/lintian.tags"
+        fail "lintian finds fault with the package"
+    fi
+else
+    fail "lintian is not installed (Debian package lintian)"
+fi
+
 # The libraries the programs link, found by dpkg-shlibdeps.
 depends=$(dpkg-deb -f "$deb" Depends)
 # unibilium is a dependency unless the programs carry it.
@@ -39,7 +56,11 @@ for f in bin/pellix bin/pellix-manual-viewer bin/pellix-form-viewer bin/pellix-t
     libexec/pellix/pellix-engine; do
     [ -x "$root/usr/$f" ] || fail "usr/$f is not in the package"
 done
+
 [ -f "$root/usr/share/doc/pellix/examples/tour.txt" ] || fail "no examples/tour.txt in the docs"
+gzip -dc "$root/usr/share/doc/pellix/changelog.gz" >"$tmp/changelog"
+[ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] ||
+    fail "the changelog's last entry is not the package's version"
 
 # What a made viewer needs on a reader's machine: the engine's libraries,
 # all of them parts of the C library package.
@@ -97,9 +118,13 @@ done
 grep -q 'Keeper of the Lamp Tower' manual.txt || fail "the manual's text is not the manual"
 
 # The pages through man, and the viewers' page under each viewer's name.
-man_page() {  # man_page NAME: the page rendered as plain text
-    MANPAGER=cat MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/$1.1.gz" 2>"$tmp/man.err" ||
-        { cat "$tmp/man.err"; fail "man -l $1.1"; }
+man_page() {  # man_page NAME: the page rendered as plain text, silently in either locale
+    for locale in C C.UTF-8; do
+        MANPAGER=cat MANWIDTH=80 LC_ALL=$locale man -l "$root/usr/share/man/man1/$1.1.gz" \
+            >"$tmp/man.out" 2>"$tmp/man.err" || { cat "$tmp/man.err"; fail "man -l $1.1"; }
+        [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; fail "man -l $1.1 warns with LC_ALL=$locale"; }
+    done
+    cat "$tmp/man.out"
 }
 man_page pellix >pellix.man
 grep -q '^NAME' pellix.man || fail "pellix(1) shows no NAME section"
