@@ -57,8 +57,27 @@ for f in bin/pellix bin/pellix-manual-viewer bin/pellix-form-viewer bin/pellix-t
     [ -x "$root/usr/$f" ] || fail "usr/$f is not in the package"
 done
 
-[ -f "$root/usr/share/doc/pellix/examples/tour.txt" ] || fail "no examples/tour.txt in the docs"
-gzip -dc "$root/usr/share/doc/pellix/changelog.gz" >"$tmp/changelog"
+# The docs are those of users and authors, with the names installed: the
+# set below and nothing else, no path of the build tree or developer tool,
+# and every file a doc links to is there.
+doc=$root/usr/share/doc/pellix
+for f in README.md authors-guide.md source-format.md printing.md copyright changelog.gz \
+    examples/tour.txt; do
+    [ -f "$doc/$f" ] || fail "no $f in the docs"
+done
+extra=$(cd "$doc" && find . -type f | sed 's|^\./||' | grep -v -x -e README.md -e authors-guide.md \
+    -e source-format.md -e printing.md -e copyright -e changelog.gz -e examples/tour.txt \
+    -e examples/tour.html || true)
+[ -z "$extra" ] || fail "docs that are not for users: $extra"
+if grep -n -E 'build/|make-image|unit test|ctest|tools/|docs/|tests/|\.cpp\b' "$doc"/*.md; then
+    fail "the docs above speak of the build tree"
+fi
+for md in "$doc"/*.md; do
+    for target in $(grep -o '](\([^)#]*\))' "$md" | sed 's/^](//; s/)$//' | grep -v -e '^[a-z]*:' -e '^$'); do
+        [ -e "$doc/$target" ] || fail "$(basename "$md") links to $target, which is not installed"
+    done
+done
+gzip -dc "$doc/changelog.gz" >"$tmp/changelog"
 [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] ||
     fail "the changelog's last entry is not the package's version"
 
@@ -107,6 +126,20 @@ if [ -f "$root/usr/libexec/pellix/pellix-engine.html" ]; then
 elif [ "${PELLIX_WEB_EXPECTED:-}" = 1 ]; then
     fail "the package has no web engine page"
 fi
+
+# The author's guide's first example, as a reader copies it from the
+# installed guide: it checks clean, even with --strict, and builds.
+awk '/^```$/ { if (inside) exit; inside = 1; next } inside' "$doc/authors-guide.md" >hello.txt
+"$bin/pellix" check --strict hello.txt || fail "the author's guide's example does not check clean"
+"$bin/pellix" build hello.txt -o hello >/dev/null 2>&1 && ./hello | grep -q 'My first document' ||
+    fail "the author's guide's example does not make a viewer"
+
+# The manual page's example as written: a viewer named as a command.
+PATH="$bin:$PATH" "$bin/pellix" extract pellix-manual-viewer -o manual-source.txt 2>where.txt ||
+    { cat where.txt; fail "pellix extract pellix-manual-viewer"; }
+grep -q "reading $bin/pellix-manual-viewer, found in PATH" where.txt ||
+    { cat where.txt; fail "pellix extract does not say where it found the viewer"; }
+grep -q 'Keeper of the Lamp Tower' manual-source.txt || fail "the extracted source is not the manual"
 
 # The shipped viewers carry the documents of the build's own.
 for v in manual form tour; do
