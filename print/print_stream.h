@@ -79,8 +79,10 @@ void write_page_length(PrintStream& s, std::uint8_t page_length);
 void write_line_end(PrintStream& s);
 
 // The printer: readiness, then opening it for a job with the page length.
+// open_printer is false when the printer cannot take the job after all (a
+// spooler command that cannot be started).
 bool printer_ready(PrintStream& s, const PrintTargets& targets);
-void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length);
+bool open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length);
 
 bool file_exists(const PrintTargets& targets, const char* name);
 bool create_output_file(PrintStream& s, const PrintTargets& targets, const char* name);

@@ -162,7 +162,7 @@ bool printer_ready(PrintStream& s, const PrintTargets& targets) {
     return true;
 }
 
-void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length) {
+bool open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length) {
     const char* target = targets.printer;
     s.to_file = false;
     s.error_pending = false;
@@ -170,13 +170,15 @@ void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page
         s.memory = targets.memory;
         s.memory->job_to_file = false;
     } else if (printer_kind(target) == PrinterKind::command) {
-        if (s.fd < 0) start_command(s, target + 1);
+        if (s.fd < 0 && !start_command(s, target + 1)) return false;
     } else if (s.fd < 0) {
         s.fd = open_port(targets);
+        if (s.fd < 0) return false;
     }
     // Keep running when a spooler command quits early: that is a failed write.
     ::signal(SIGPIPE, SIG_IGN);
     write_page_length(s, page_length);
+    return true;
 }
 
 CommandEnd poll_command(PrintStream& s) {

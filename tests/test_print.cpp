@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -353,6 +354,25 @@ TEST_F(PrintTest, SpoolerCommandsThatFailAreTold) {
     setenv("PATH", old_path.c_str(), 1);
     // The spooler of the test's PATH got the jobs.
     EXPECT_NE(read_all(dir + "/spooled").find("hello\r\n"), std::string::npos);
+}
+
+// A spooler that cannot be started when the job begins (here: no file
+// descriptor left for its pipe) loses no job in silence either.
+TEST_F(PrintTest, ASpoolerThatCannotStartIsNotReady) {
+    setenv("PELLIX_PRINTER", "|cat > spooled", 1);
+    const int next_fd = dup(0);
+    ASSERT_GE(next_fd, 0);
+    close(next_fd);
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old_limit), 0);
+    rlimit limit = old_limit;
+    limit.rlim_cur = static_cast<rlim_t>(next_fd);  // no descriptor can be opened
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const auto run = run_document(DocumentSpec{"pT\nhello\n"}, "p s n");
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old_limit), 0);
+    EXPECT_EQ(headless_stats().bells, 1u);
+    EXPECT_EQ(headless_row_at_last_delay(25).substr(0, 24), "   PRINTER NOT READY    ");
+    EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
 }
 
 // Whatever the target does, the job never hangs the viewer: Esc ends every
