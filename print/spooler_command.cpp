@@ -4,14 +4,16 @@ namespace pellix {
 
 namespace {
 
-// Words the shell takes as its own before it searches PATH.
+// Words the shell takes as its own before it searches PATH: those of
+// POSIX shells, and a few of bash's, which may stand behind /bin/sh.
 constexpr std::string_view shell_words[] = {
-    ".",      ":",       "alias", "bg",    "break",  "case",  "cd",      "command",  "continue",
-    "do",     "done",    "echo",  "elif",  "else",   "esac",  "eval",    "exec",     "exit",
-    "export", "false",   "fc",    "fg",    "fi",     "for",   "getopts", "hash",     "if",
-    "in",     "jobs",    "kill",  "local", "printf", "pwd",   "read",    "readonly", "return",
-    "set",    "shift",   "test",  "then",  "times",  "trap",  "true",    "type",     "ulimit",
-    "umask",  "unalias", "unset", "until", "wait",   "while",
+    ".",       ":",        "alias",  "bg",     "break", "case",    "cd",     "command",  "continue",
+    "declare", "do",       "done",   "echo",   "elif",  "else",    "esac",   "eval",     "exec",
+    "exit",    "export",   "false",  "fc",     "fg",    "fi",      "for",    "function", "getopts",
+    "hash",    "if",       "in",     "jobs",   "kill",  "let",     "local",  "printf",   "pwd",
+    "read",    "readonly", "return", "select", "set",   "shift",   "source", "test",     "then",
+    "time",    "times",    "trap",   "true",   "type",  "typeset", "ulimit", "umask",    "unalias",
+    "unset",   "until",    "wait",   "while",
 };
 
 bool is_blank(char ch) {
