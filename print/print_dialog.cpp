@@ -90,6 +90,11 @@ Step open_file_target(Dialog& d, PrintStream& stream) {
     return Step{true, Exit{}};
 }
 
+Exit report_not_ready(Console& c, const Page& page) {
+    if (const Exit e = bell(c)) return e;
+    return flash_message(c, page, "   PRINTER NOT READY   ");
+}
+
 Step open_printer_target(Dialog& d, PrintJob& job, PrintStream& stream) {
     if (!job.screen_only) {
         if (const Step length = ask_page_length(d); !length.go_on) return length;
@@ -102,7 +107,8 @@ Step open_printer_target(Dialog& d, PrintJob& job, PrintStream& stream) {
     if (epson.exit) return Step{false, epson.exit};
     stream.epson_codes = epson.yes;
     show_printing_banner(d.c);
-    open_printer(stream, d.targets, d.page.view.page_length);
+    if (!open_printer(stream, d.targets, d.page.view.page_length))
+        return Step{false, report_not_ready(d.c, d.page)};
     return Step{true, Exit{}};
 }
 
@@ -159,8 +165,7 @@ Exit print_dialog(Console& c, Page& page, FieldEditor& editor, bool& entry_accep
     paint_command_bar(c, page);
     stream.to_file = job.to_file;
     if (!job.to_file && !printer_ready(stream, targets)) {
-        Exit e = bell(c);
-        if (!e) e = flash_message(c, page, "   PRINTER NOT READY   ");
+        const Exit e = report_not_ready(c, page);
         close_stream(stream);
         return e;
     }

@@ -33,6 +33,10 @@ void show_printing_banner(Console& c);
 // Runs the job over the range; the stream is open and is closed on every way out.
 Exit run_print_job(Console& c, const Page& page, PrintJob& job, PrintStream& stream);
 
+// The row-25 message for a spooler command that failed: its exit status or
+// the signal that ended it.
+PString command_failure_message(const CommandEnd& end);
+
 // The page-length entry: leading blanks, a sign, digits, nothing else.
 bool parse_whole_number(const PString& text, long& value);
 

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "console/keys.h"
 #include "page/prompts.h"
 #include "print/print_dialog.h"
@@ -37,9 +39,10 @@ JobWait let_target_take(Console& c, PrintStream& s, bool all) {
     }
 }
 
-// After its input has ended, until the spooler command has ended too.
-JobWait let_command_finish(Console& c, PrintStream& s) {
-    while (poll_command(s) == CommandState::running) {
+// After its input has ended, until the spooler command has ended too; how
+// it ended is left in end.
+JobWait let_command_finish(Console& c, PrintStream& s, CommandEnd& end) {
+    for (end = poll_command(s); end.state == CommandState::running; end = poll_command(s)) {
         wait_key_or_output(c, -1, wait_step_ms);
         if (const JobWait w = look_at_keyboard(c); w.stops()) return w;
     }
@@ -56,23 +59,33 @@ Exit abandon(Console& c, const Page& page, PrintStream& stream, const JobWait& w
 }
 
 // The stream handed over whole and closed, and the spooler waited for.
-// False when output was lost on the way.
+// ok is false when output was lost on the way.
 struct Finish {
     bool ok = true;
     JobWait wait;
+    CommandEnd command;
 };
 Finish finish(Console& c, PrintStream& stream) {
     Finish f;
     f.wait = let_target_take(c, stream, true);
     if (f.wait.stops()) return f;
     f.ok = close_stream(stream);
-    f.wait = let_command_finish(c, stream);
+    f.wait = let_command_finish(c, stream, f.command);
     return f;
 }
 
 Exit report_disk_full(Console& c, const Page& page) {
     if (const Exit e = bell(c)) return e;
     return flash_message(c, page, "Out of disk space");
+}
+
+// A spooler that failed has most likely lost the job: the reader is told
+// how it ended. A printer device's failed writes are not reported: as on a
+// PC, a job does not stop for them.
+Exit report_command_end(Console& c, const Page& page, const CommandEnd& end) {
+    if (end.state != CommandState::failed) return Exit{};
+    if (const Exit e = bell(c)) return e;
+    return flash_message(c, page, command_failure_message(end));
 }
 
 }  // namespace
@@ -100,7 +113,8 @@ Exit run_print_job(Console& c, const Page& page, PrintJob& job, PrintStream& str
                 if (go_on.exit) return abandon(c, page, stream, JobWait{false, go_on.exit});
                 if (!go_on.yes) {
                     const Finish f = finish(c, stream);
-                    return f.wait.stops() ? abandon(c, page, stream, f.wait) : Exit{};
+                    if (f.wait.stops()) return abandon(c, page, stream, f.wait);
+                    return report_command_end(c, page, f.command);
                 }
                 show_printing_banner(c);
             }
@@ -138,7 +152,17 @@ Exit run_print_job(Console& c, const Page& page, PrintJob& job, PrintStream& str
     if (f.wait.stops()) return abandon(c, page, stream, f.wait);
     // A tail lost at the last hand-over or close is a failure too.
     if (!f.ok && job.to_file) return report_disk_full(c, page);
-    return Exit{};
+    return report_command_end(c, page, f.command);
+}
+
+PString command_failure_message(const CommandEnd& end) {
+    char text[48] = "   PRINTER COMMAND FAILED   ";
+    if (end.signal != 0) {
+        std::snprintf(text, sizeof text, "   PRINTER COMMAND FAILED (signal %d)   ", end.signal);
+    } else if (end.exit_status != 0) {
+        std::snprintf(text, sizeof text, "   PRINTER COMMAND FAILED (exit %d)   ", end.exit_status);
+    }
+    return PString(text);
 }
 
 }  // namespace pellix

@@ -79,8 +79,10 @@ void write_page_length(PrintStream& s, std::uint8_t page_length);
 void write_line_end(PrintStream& s);
 
 // The printer: readiness, then opening it for a job with the page length.
+// open_printer is false when the printer cannot take the job after all (a
+// spooler command that cannot be started).
 bool printer_ready(PrintStream& s, const PrintTargets& targets);
-void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length);
+bool open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length);
 
 bool file_exists(const PrintTargets& targets, const char* name);
 bool create_output_file(PrintStream& s, const PrintTargets& targets, const char* name);
@@ -104,7 +106,14 @@ bool close_stream(PrintStream& s);
 // The spooler command after its input is closed: still running, ended well,
 // or failed.
 enum class CommandState : std::uint8_t { none, running, succeeded, failed };
-CommandState poll_command(PrintStream& s);
+// What a look at the spooler command found; for a failed one, its exit
+// status or the signal that ended it (both 0 when the system lost it).
+struct CommandEnd {
+    CommandState state = CommandState::none;
+    int exit_status = 0;
+    int signal = 0;
+};
+CommandEnd poll_command(PrintStream& s);
 // Ends the spooler command and what it started (the whole process group):
 // SIGTERM, then SIGKILL if it has not gone after a short grace, and reaps it.
 void end_command(PrintStream& s);

@@ -17,16 +17,17 @@ bool printer_ready(PrintStream&, const PrintTargets& targets) {
     return targets.memory != nullptr && targets.memory->printer_ready;
 }
 
-void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length) {
+bool open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length) {
     s.to_file = false;
     s.error_pending = false;
     s.memory = targets.memory;
     if (s.memory != nullptr) s.memory->job_to_file = false;
     write_page_length(s, page_length);
+    return true;
 }
 
-CommandState poll_command(PrintStream&) {
-    return CommandState::none;
+CommandEnd poll_command(PrintStream&) {
+    return CommandEnd{};
 }
 
 void end_command(PrintStream&) {}

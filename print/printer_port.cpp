@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "print/print_stream.h"
+#include "print/spooler_command.h"
 
 namespace pellix {
 
@@ -47,6 +49,46 @@ bool device_ready(int fd) {
     if (::ioctl(fd, LPGETSTATUS, &status) != 0) return true;
     const bool busy_line = major(st.st_rdev) != usb_printer_major;
     return status_means_ready(pc_printer_status(static_cast<std::uint8_t>(status), busy_line));
+}
+
+bool is_program_file(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode) && ::access(path, X_OK) == 0;
+}
+
+// Whether the shell will find the command's program, searched as it does:
+// a name with a slash as it is, any other in each folder of PATH (an empty
+// entry is the current folder). Told before the job, so that a missing
+// spooler is a printer that is not ready rather than a job thrown away.
+bool program_found(std::string_view program) {
+    char path[PATH_MAX];
+    if (program.find('/') != std::string_view::npos) {
+        if (program.size() >= sizeof path) return false;
+        std::memcpy(path, program.data(), program.size());
+        path[program.size()] = '\0';
+        return is_program_file(path);
+    }
+    const char* search = std::getenv("PATH");
+    // Without PATH the shell has a default of its own; its exit status tells.
+    if (search == nullptr) return true;
+    for (;;) {
+        const char* end = std::strchr(search, ':');
+        const std::size_t folder =
+            end ? static_cast<std::size_t>(end - search) : std::strlen(search);
+        if (folder + 1 + program.size() < sizeof path) {
+            std::size_t n = 0;
+            if (folder > 0) {
+                std::memcpy(path, search, folder);
+                n = folder;
+                path[n++] = '/';
+            }
+            std::memcpy(path + n, program.data(), program.size());
+            path[n + program.size()] = '\0';
+            if (is_program_file(path)) return true;
+        }
+        if (end == nullptr) return false;
+        search = end + 1;
+    }
 }
 
 bool start_command(PrintStream& s, const char* command) {
@@ -105,7 +147,9 @@ bool printer_ready(PrintStream& s, const PrintTargets& targets) {
     if (targets.memory != nullptr) return targets.memory->printer_ready;
     const char* target = targets.printer;
     if (printer_kind(target) == PrinterKind::command) {
-        return ::access("/bin/sh", X_OK) == 0;  // the command starts with the job
+        // The command starts with the job; what it runs must be there now.
+        const std::string_view program = spooler_program(target + 1);
+        return ::access("/bin/sh", X_OK) == 0 && (program.empty() || program_found(program));
     }
     // The probe stays open for the job: closing it would give a FIFO's
     // reader an end of file before the job has begun.
@@ -118,7 +162,7 @@ bool printer_ready(PrintStream& s, const PrintTargets& targets) {
     return true;
 }
 
-void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length) {
+bool open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length) {
     const char* target = targets.printer;
     s.to_file = false;
     s.error_pending = false;
@@ -126,23 +170,29 @@ void open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page
         s.memory = targets.memory;
         s.memory->job_to_file = false;
     } else if (printer_kind(target) == PrinterKind::command) {
-        if (s.fd < 0) start_command(s, target + 1);
+        if (s.fd < 0 && !start_command(s, target + 1)) return false;
     } else if (s.fd < 0) {
         s.fd = open_port(targets);
+        if (s.fd < 0) return false;
     }
     // Keep running when a spooler command quits early: that is a failed write.
     ::signal(SIGPIPE, SIG_IGN);
     write_page_length(s, page_length);
+    return true;
 }
 
-CommandState poll_command(PrintStream& s) {
-    if (s.command <= 0) return CommandState::none;
+CommandEnd poll_command(PrintStream& s) {
+    if (s.command <= 0) return CommandEnd{};
     int status = 0;
     const pid_t r = ::waitpid(s.command, &status, WNOHANG);
-    if (r == 0 || (r < 0 && errno == EINTR)) return CommandState::running;
+    if (r == 0 || (r < 0 && errno == EINTR)) return CommandEnd{CommandState::running};
     s.command = -1;
-    return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? CommandState::succeeded
-                                                                  : CommandState::failed;
+    if (r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return CommandEnd{CommandState::succeeded};
+    CommandEnd end{CommandState::failed};
+    if (r > 0 && WIFEXITED(status)) end.exit_status = WEXITSTATUS(status);
+    if (r > 0 && WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+    return end;
 }
 
 void end_command(PrintStream& s) {
@@ -150,7 +200,7 @@ void end_command(PrintStream& s) {
     ::kill(-s.command, SIGTERM);
     // A spooler gets a moment to tidy up; then it is killed.
     constexpr int grace_steps = 20, step_ms = 25;
-    for (int i = 0; i < grace_steps && poll_command(s) == CommandState::running; ++i)
+    for (int i = 0; i < grace_steps && poll_command(s).state == CommandState::running; ++i)
         ::usleep(step_ms * 1000);
     if (s.command <= 0) return;
     ::kill(-s.command, SIGKILL);

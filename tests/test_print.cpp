@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -305,6 +306,73 @@ TEST_F(PrintTest, SpoolerCommands) {
     const auto run = run_document(DocumentSpec{"pT\n" + numbered_lines(900)}, "p w <Enter> n n");
     EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
     EXPECT_EQ(run->row(25).substr(0, 17), " More.. <P>rint, ");
+}
+
+// A spooler that fails has lost the job: the bell and how it ended, on row 25
+// after the job. One whose program is not there is a printer that is not
+// ready, found before the job starts.
+TEST_F(PrintTest, SpoolerCommandsThatFailAreTold) {
+    // A PATH of this test's own: a spooler script, and a file that is no program.
+    ASSERT_EQ(mkdir((dir + "/bin").c_str(), 0755), 0);
+    std::ofstream(dir + "/bin/spool") << "#!/bin/sh\ncat > spooled\n";
+    ASSERT_EQ(chmod((dir + "/bin/spool").c_str(), 0755), 0);
+    std::ofstream(dir + "/bin/notes") << "not a program\n";
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir + "/bin:/usr/bin:/bin").c_str(), 1);
+    const std::string not_ready = "   PRINTER NOT READY    ";
+    struct Case {
+        const char* command;
+        std::string row25;  // at the last message; empty: none, and no bell
+    } const cases[] = {
+        {"|spool", ""},
+        {"|LC_ALL=C exec spool -o raw", ""},
+        {"|cat >/dev/null", ""},
+        {"|false", "   PRINTER COMMAND FAILED (exit 1)    "},
+        {"|cat >/dev/null; exit 3", "   PRINTER COMMAND FAILED (exit 3)    "},
+        {"|kill -9 $$", "   PRINTER COMMAND FAILED (signal 9)    "},
+        {"|no-such-spooler -o raw", not_ready},
+        {"|LC_ALL=C exec no-such-spooler", not_ready},
+        {"|/nonexistent/lp -o raw", not_ready},
+        {"|notes", not_ready},
+        {"|bin", not_ready},  // a folder
+        // Quoted: the shell's own search decides, and its exit status tells.
+        {"|'no-such-spooler'", "   PRINTER COMMAND FAILED (exit 127)    "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        setenv("PELLIX_PRINTER", c.command, 1);
+        const auto run = run_document(DocumentSpec{"pT\nhello\n"}, "p s n");
+        EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
+        if (c.row25.empty()) {
+            EXPECT_EQ(headless_stats().bells, 0u);
+            EXPECT_EQ(run->row(25).substr(0, 17), " End    <P>rint, ");
+        } else {
+            EXPECT_EQ(headless_stats().bells, 1u);
+            EXPECT_EQ(headless_row_at_last_delay(25).substr(0, c.row25.size()), c.row25);
+        }
+    }
+    setenv("PATH", old_path.c_str(), 1);
+    // The spooler of the test's PATH got the jobs.
+    EXPECT_NE(read_all(dir + "/spooled").find("hello\r\n"), std::string::npos);
+}
+
+// A spooler that cannot be started when the job begins (here: no file
+// descriptor left for its pipe) loses no job in silence either.
+TEST_F(PrintTest, ASpoolerThatCannotStartIsNotReady) {
+    setenv("PELLIX_PRINTER", "|cat > spooled", 1);
+    const int next_fd = dup(0);
+    ASSERT_GE(next_fd, 0);
+    close(next_fd);
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old_limit), 0);
+    rlimit limit = old_limit;
+    limit.rlim_cur = static_cast<rlim_t>(next_fd);  // no descriptor can be opened
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const auto run = run_document(DocumentSpec{"pT\nhello\n"}, "p s n");
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old_limit), 0);
+    EXPECT_EQ(headless_stats().bells, 1u);
+    EXPECT_EQ(headless_row_at_last_delay(25).substr(0, 24), "   PRINTER NOT READY    ");
+    EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
 }
 
 // Whatever the target does, the job never hangs the viewer: Esc ends every

@@ -11,7 +11,7 @@
 namespace pellix::test {
 
 struct DocumentSpec {
-    std::string_view text;  // source markup, see docs/image-source.md
+    std::string_view text;  // source markup, see docs/user/source-format.md
     std::uint8_t status = 0x0A, text_colour = 0x6F, highlight = 0x4E;
 };
 

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -361,10 +362,25 @@ int build_command(const Arguments& a) {
     return write_output(a.output, bytes, true);
 }
 
+// A viewer may be named as a command is (pellix extract pellix-manual-viewer):
+// a name without a slash that names nothing here is looked for in PATH, and
+// pellix says which file it read.
+std::string program_named(const std::string& name) {
+    std::error_code ec;
+    if (name.find('/') != std::string::npos ||
+        std::filesystem::symlink_status(name, ec).type() != std::filesystem::file_type::not_found)
+        return name;
+    const std::string found = pellix::find_in_path(name, std::getenv("PATH"));
+    if (found.empty()) return name;
+    say("pellix: note: no " + name + " in this folder; reading " + found + ", found in PATH");
+    return found;
+}
+
 int extract_command(const Arguments& a, std::string& out) {
     Program program;
-    if (!load_program(a.file, program)) return exit_problems;
-    const std::string name = std::filesystem::path(a.file).filename().string();
+    const std::string file = program_named(a.file);
+    if (!load_program(file, program)) return exit_problems;
+    const std::string name = std::filesystem::path(file).filename().string();
     std::string source =
         pellix::extract_source(pellix::image_at(program.bytes, program.image_offset),
                                "Extracted from " + pellix::escape_controls(name));
@@ -377,9 +393,14 @@ int extract_command(const Arguments& a, std::string& out) {
 
 int info_command(const Arguments& a, std::string& out) {
     Program program;
-    if (!load_program(a.file, program)) return exit_problems;
+    const std::string file = program_named(a.file);
+    if (!load_program(file, program)) return exit_problems;
     out = "image       at byte " + std::to_string(program.image_offset) + " of " +
+<<<<<<< HEAD
           (program.web_page ? "the engine in " : "") + pellix::escape_controls(a.file) + "\n";
+=======
+          (program.web_page ? "the engine in " : "") + file + "\n";
+>>>>>>> pkg
     out += pellix::describe_figures(
         pellix::figures_of(pellix::image_at(program.bytes, program.image_offset)));
     return exit_ok;

@@ -267,6 +267,23 @@ bool write_output_file(const std::string& path, std::string_view bytes, bool exe
     return write_file_atomically(target.string(), bytes, executable, error);
 }
 
+std::string find_in_path(const std::string& name, const char* path_variable) {
+    if (path_variable == nullptr || name.empty() || name.find('/') != std::string::npos) return {};
+    std::string_view rest = path_variable;
+    for (;;) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        // An empty entry is the current folder.
+        const std::string candidate = folder.empty() ? name : std::string(folder) + "/" + name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string_view::npos) return {};
+        rest.remove_prefix(colon + 1);
+    }
+}
+
 std::vector<std::string> engine_places(const std::string& pellix_path, const char* name) {
     const std::filesystem::path folder = std::filesystem::path(pellix_path).parent_path();
     return {(folder / name).string(),

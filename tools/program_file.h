@@ -53,6 +53,12 @@ bool write_file_atomically(const std::string& path, std::string_view bytes, bool
 bool write_output_file(const std::string& path, std::string_view bytes, bool executable,
                        std::string& error);
 
+// The first file called name in the folders of path_variable (PATH's form:
+// folders parted by colons, an empty one the current folder) that is a
+// regular file and may be run, as a shell finds a command; empty when there
+// is none, and for a name holding a slash.
+std::string find_in_path(const std::string& name, const char* path_variable);
+
 // Where pellix looks for its default engine, in order, given the path of the
 // running pellix: beside it (the build folder), then the installed layout's
 // ../libexec/pellix/.

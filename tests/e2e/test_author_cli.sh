@@ -185,6 +185,28 @@ check "the installed layout" status_is 0 "$work/inst/bin/pellix" build \
     "$src/images/manual.txt" -o "$work/inst/v"
 check "uses libexec's engine" same "$work/inst/v" "$build/manual-viewer"
 
+# A viewer named as a command: with no such file here, extract and info look
+# for it in PATH (skipping files that cannot be run) and say where.
+mkdir -p "$work/path-a" "$work/path-b" "$work/elsewhere"
+cp "$build/tour-viewer" "$work/path-b/my-tour"
+cp "$build/manual-viewer" "$work/path-a/my-tour"
+chmod 644 "$work/path-a/my-tour"
+in_elsewhere() {  # in_elsewhere ARGS...: pellix ARGS in a folder of its own, PATH extended
+    (cd "$work/elsewhere" && PATH="$work/path-a:$work/path-b:$PATH" "$pellix" "$@")
+}
+check "extract NAME from PATH" status_is 0 in_elsewhere extract my-tour
+check "reads the viewer in PATH" said "fA Guided Tour of the pellix Viewer"
+check "and says where it was found" said "no my-tour in this folder; reading $work/path-b/my-tour, found in PATH"
+check "info NAME from PATH" status_is 0 in_elsewhere info my-tour
+check "names the file read" said "of $work/path-b/my-tour"
+cp "$build/form-viewer" "$work/elsewhere/my-tour"
+check "a file here comes first" status_is 0 in_elsewhere extract my-tour
+check "and is read without a note" sh -c '! grep -q "found in PATH" "$1"' sh "$work/out"
+check "is the file here" said "Lanterns of Vell"
+check "a name found nowhere" status_is 1 in_elsewhere info my-none
+check "is named as given" said "my-none: error: cannot open"
+check "a name with a slash is not searched" status_is 1 in_elsewhere extract ./no/my-tour
+
 # Standard output that fails: exit 1 and a message, for every command.
 full_is_refused() {  # full_is_refused ARGS...
     set +e

@@ -29,6 +29,21 @@ keys Escape
 wait_for "EXIT="
 check "Esc ends with 0" screen_has_line "EXIT=0"
 
+# A spooler that fails is told after the job: lp with no scheduler to
+# reach, or any command that exits with a failure.
+spooler_fails() {  # spooler_fails COMMAND
+    start "CUPS_SERVER='$work/no-scheduler' PELLIX_PRINTER='$1'" "$build/menu-viewer"
+    keys p p s n
+    check "'$1' is told" wait_for "PRINTER COMMAND FAILED (exit 1)"
+    keys Escape
+    wait_for "EXIT="
+    check "and the viewer goes on until Esc" screen_has_line "EXIT=0"
+}
+spooler_fails '|false'
+if command -v lp >/dev/null 2>&1; then
+    spooler_fails '|lp -o raw'
+fi
+
 # A spooler that takes its time: the job waits for it, and SIGTERM still
 # ends the viewer at once, with the terminal restored and the spooler gone.
 start "PELLIX_PRINTER='|exec sleep 37'" "$build/menu-viewer"

@@ -20,6 +20,23 @@ set -- "$tmp"/out/pellix_*.deb
 [ -f "$1" ] || fail "no pellix_*.deb made"
 deb=$1
 
+# Debian's own checks: any error or warning fails, and so do the info tags
+# of hardening and of sections a packaged program should not carry. Other
+# info tags are left: spelling-error-in-binary reads words into machine
+# code (pieces of message texts that instructions move), which changes with
+# the compiler.
+if command -v lintian >/dev/null 2>&1; then
+    lintian --fail-on none --display-info --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 ||
+        { cat "$tmp/lintian.log"; fail "lintian could not check the package"; }
+    if grep -E -e '^[EW]: ' -e '^I: [^ ]+ (hardening-|binary-has-unneeded-section)' \
+        "$tmp/lintian.log" >"$tmp/lintian.tags"; then
+        cat "$tmp/lintian.tags"
+        fail "lintian finds fault with the package"
+    fi
+else
+    fail "lintian is not installed (Debian package lintian)"
+fi
+
 # The libraries the programs link, found by dpkg-shlibdeps.
 depends=$(dpkg-deb -f "$deb" Depends)
 # unibilium is a dependency unless the programs carry it.
@@ -39,7 +56,30 @@ for f in bin/pellix bin/pellix-manual-viewer bin/pellix-form-viewer bin/pellix-t
     libexec/pellix/pellix-engine; do
     [ -x "$root/usr/$f" ] || fail "usr/$f is not in the package"
 done
-[ -f "$root/usr/share/doc/pellix/examples/tour.txt" ] || fail "no examples/tour.txt in the docs"
+
+# The docs are those of users and authors, with the names installed: the
+# set below and nothing else, no path of the build tree or developer tool,
+# and every file a doc links to is there.
+doc=$root/usr/share/doc/pellix
+for f in README.md authors-guide.md source-format.md printing.md copyright changelog.gz \
+    examples/tour.txt; do
+    [ -f "$doc/$f" ] || fail "no $f in the docs"
+done
+extra=$(cd "$doc" && find . -type f | sed 's|^\./||' | grep -v -x -e README.md -e authors-guide.md \
+    -e source-format.md -e printing.md -e copyright -e changelog.gz -e examples/tour.txt \
+    -e examples/tour.html || true)
+[ -z "$extra" ] || fail "docs that are not for users: $extra"
+if grep -n -E 'build/|make-image|unit test|ctest|tools/|docs/|tests/|\.cpp\b' "$doc"/*.md; then
+    fail "the docs above speak of the build tree"
+fi
+for md in "$doc"/*.md; do
+    for target in $(grep -o '](\([^)#]*\))' "$md" | sed 's/^](//; s/)$//' | grep -v -e '^[a-z]*:' -e '^$'); do
+        [ -e "$doc/$target" ] || fail "$(basename "$md") links to $target, which is not installed"
+    done
+done
+gzip -dc "$doc/changelog.gz" >"$tmp/changelog"
+[ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] ||
+    fail "the changelog's last entry is not the package's version"
 
 # What a made viewer needs on a reader's machine: the engine's libraries,
 # all of them parts of the C library package.
@@ -87,6 +127,20 @@ elif [ "${PELLIX_WEB_EXPECTED:-}" = 1 ]; then
     fail "the package has no web engine page"
 fi
 
+# The author's guide's first example, as a reader copies it from the
+# installed guide: it checks clean, even with --strict, and builds.
+awk '/^```$/ { if (inside) exit; inside = 1; next } inside' "$doc/authors-guide.md" >hello.txt
+"$bin/pellix" check --strict hello.txt || fail "the author's guide's example does not check clean"
+"$bin/pellix" build hello.txt -o hello >/dev/null 2>&1 && ./hello | grep -q 'My first document' ||
+    fail "the author's guide's example does not make a viewer"
+
+# The manual page's example as written: a viewer named as a command.
+PATH="$bin:$PATH" "$bin/pellix" extract pellix-manual-viewer -o manual-source.txt 2>where.txt ||
+    { cat where.txt; fail "pellix extract pellix-manual-viewer"; }
+grep -q "reading $bin/pellix-manual-viewer, found in PATH" where.txt ||
+    { cat where.txt; fail "pellix extract does not say where it found the viewer"; }
+grep -q 'Keeper of the Lamp Tower' manual-source.txt || fail "the extracted source is not the manual"
+
 # The shipped viewers carry the documents of the build's own.
 for v in manual form tour; do
     "$bin/pellix-$v-viewer" >"$v.txt" || fail "pellix-$v-viewer exits with $? in pipe mode"
@@ -97,9 +151,13 @@ done
 grep -q 'Keeper of the Lamp Tower' manual.txt || fail "the manual's text is not the manual"
 
 # The pages through man, and the viewers' page under each viewer's name.
-man_page() {  # man_page NAME: the page rendered as plain text
-    MANPAGER=cat MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/$1.1.gz" 2>"$tmp/man.err" ||
-        { cat "$tmp/man.err"; fail "man -l $1.1"; }
+man_page() {  # man_page NAME: the page rendered as plain text, silently in either locale
+    for locale in C C.UTF-8; do
+        MANPAGER=cat MANWIDTH=80 LC_ALL=$locale man -l "$root/usr/share/man/man1/$1.1.gz" \
+            >"$tmp/man.out" 2>"$tmp/man.err" || { cat "$tmp/man.err"; fail "man -l $1.1"; }
+        [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; fail "man -l $1.1 warns with LC_ALL=$locale"; }
+    done
+    cat "$tmp/man.out"
 }
 man_page pellix >pellix.man
 grep -q '^NAME' pellix.man || fail "pellix(1) shows no NAME section"
