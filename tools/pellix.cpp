@@ -396,11 +396,7 @@ int info_command(const Arguments& a, std::string& out) {
     const std::string file = program_named(a.file);
     if (!load_program(file, program)) return exit_problems;
     out = "image       at byte " + std::to_string(program.image_offset) + " of " +
-<<<<<<< HEAD
-          (program.web_page ? "the engine in " : "") + pellix::escape_controls(a.file) + "\n";
-=======
-          (program.web_page ? "the engine in " : "") + file + "\n";
->>>>>>> pkg
+          (program.web_page ? "the engine in " : "") + pellix::escape_controls(file) + "\n";
     out += pellix::describe_figures(
         pellix::figures_of(pellix::image_at(program.bytes, program.image_offset)));
     return exit_ok;
