@@ -51,6 +51,19 @@ wait_gone() {
     return 1
 }
 
+# wait_until CONDITION...: until the command succeeds (up to 5 s); for what
+# a fixed text on the pane cannot tell, as a row that changed.
+wait_until() {
+    i=0
+    while [ $i -lt 100 ]; do
+        if "$@"; then return 0; fi
+        sleep 0.05
+        i=$((i + 1))
+    done
+    echo "timed out waiting until: $*"
+    return 1
+}
+
 # wait_file FILE TEXT: until FILE holds TEXT (up to 5 s).
 wait_file() {
     i=0

@@ -14,14 +14,16 @@ keys f
 wait_for "Find: "
 check "the prompt is on row 25" row_matches 25 '^Find: '
 keys V e s k Enter
+# The command bar's end stays in view under the prompt, so the prompt's end
+# is what tells that the search ran.
+wait_gone "Find: "
 wait_for "Esc: quit"
 check "the match's line is on row 12" row_matches 12 'Vesk'
 check "the match is highlighted" highlight_before 12 'Vesk'
 first=$(row 25)
 keys r
-wait_for "Esc: quit"
-sleep 0.2
-check "Repeat moves on to the next one" sh -c "[ \"\$1\" != \"\$2\" ]" _ "$first" "$(row 25)"
+row_25_is_not() { [ "$(row 25)" != "$1" ]; }
+check "Repeat moves on to the next one" wait_until row_25_is_not "$first"
 check "the next one is highlighted too" highlight_before 12 'Vesk'
 keys f x y z z y Enter
 wait_for "NOT FOUND"
