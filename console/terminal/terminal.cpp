@@ -367,6 +367,26 @@ void restore_at_exit() {
 
 }  // namespace
 
+namespace {
+
+// TERM comes from outside: its control bytes and bytes past ASCII are shown
+// as \xNN, so a message never carries an escape sequence to the terminal.
+const char* escaped(const char* text, char* out, std::size_t size) {
+    std::size_t n = 0;
+    for (const char* p = text; *p != '\0' && n + 5 <= size; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b >= 0x20 && b < 0x7F) {
+            out[n++] = static_cast<char>(b);
+        } else {
+            n += static_cast<std::size_t>(std::snprintf(out + n, size - n, "\\x%02X", b));
+        }
+    }
+    out[n] = '\0';
+    return out;
+}
+
+}  // namespace
+
 PlatformDisplay platform_open() {
     std::setlocale(LC_CTYPE, "");  // only the character set matters here
     term.setup.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -380,8 +400,9 @@ PlatformDisplay platform_open() {
             std::fprintf(stderr, "%s: TERM is not set: cannot use this terminal\n",
                          program_invocation_short_name);
         } else {
+            char shown[256];
             std::fprintf(stderr, "%s: %s '%s' (TERM)\n", program_invocation_short_name,
-                         status_text(status), name);
+                         status_text(status), escaped(name, shown, sizeof shown));
         }
         term.failed = true;
         d.failed = Exit{1};

@@ -306,6 +306,21 @@ void dumb_terminal(const char* viewer) {
     check(s.seen.find("\033[") == std::string::npos, "TERM=dumb gets no control sequences");
 }
 
+// A TERM naming no description is shown in the message, its control bytes
+// as escapes: a hostile value must not reach the terminal as a sequence.
+void hostile_terminal_name(const char* viewer) {
+    Session s = start(viewer,
+                      "x\033]0;PWNED\007\033[2J\x9b"
+                      "1m",
+                      Input::terminal);
+    const int status = finish(s);
+    check(exited_with(status, 1), "an unknown TERM ends with 1");
+    check(s.seen.find("'x\\x1B]0;PWNED\\x07\\x1B[2J\\x9B1m' (TERM)") != std::string::npos,
+          "an unknown TERM is named with its control bytes escaped");
+    check(s.seen.find('\033') == std::string::npos && s.seen.find('\007') == std::string::npos,
+          "an unknown TERM's control bytes never reach the terminal");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -320,5 +335,6 @@ int main(int argc, char** argv) {
     ending_signals(argv[1]);
     crash_with_input_redirected(argv[1]);
     dumb_terminal(argv[1]);
+    hostile_terminal_name(argv[1]);
     return failures == 0 ? 0 : 1;
 }
