@@ -751,6 +751,11 @@ TEST(ImageFigures, ShowWhatTheViewerWillDo) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("links       3 (1 broken)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("status      light green on black (0x0A)\n"
+                        "text        white on blue (0x1F)\n"
+                        "highlight   yellow on blue (0x1E)\n"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("  line 4, entry 3, Alt-3     -> line 999  BROKEN\n"), std::string::npos)
         << text;
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "document/document.h"
+#include "tools/colour_names.h"
 #include "tools/extract_source.h"
 #include "tools/image_source.h"
 
@@ -59,9 +60,14 @@ std::string describe_figures(const ImageFigures& f) {
     add("title", f.has_title
                      ? "\"" + f.title + "\" (" + permission_words(f.permission) + ")"
                      : "none (" + std::string(permission_words(PrintPermission::none)) + ")");
-    std::snprintf(buffer, sizeof buffer, "status 0x%02X, text 0x%02X, highlight 0x%02X", f.status,
-                  f.text, f.highlight);
-    add("colours", buffer);
+    // The names as a source may write them, the byte as the image holds it.
+    auto colour = [&](const char* name, std::uint8_t attribute) {
+        std::snprintf(buffer, sizeof buffer, " (0x%02X)", attribute);
+        add(name, colour_words(attribute) + buffer);
+    };
+    colour("status", f.status);
+    colour("text", f.text);
+    colour("highlight", f.highlight);
     add("menu picks", f.picks == 0 ? "none (Alt-1..9 and Alt-0 do nothing)"
                                    : std::to_string(f.picks) + " (Alt-1.." +
                                          std::to_string(f.picks) + "; Alt-0 the main menu)");
