@@ -5,7 +5,7 @@
 # Static: with only libgcc and libstdc++ static, libwinpthread-1.dll is
 # still needed. Only system DLLs are left to import.
 add_link_options(-static)
-foreach(folder charset document console page find print viewer)
+foreach(folder charset document console page find print viewer tools)
   add_subdirectory(${folder})
 endforeach()
 

@@ -14,6 +14,7 @@
 
 #include "charset/cp437.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/platform.h"
 #include "console/windows/windows_keys.h"
 #include "console/windows/windows_screen.h"
