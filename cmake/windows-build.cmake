@@ -1,7 +1,7 @@
 # The Windows programs: this tree configured a second time with the
 # mingw-w64 toolchain, in windows/ of the build folder. The images come from
-# this build's make-image, and tour-viewer.exe is made by pellix build from
-# pellix-engine.exe, as an author makes one.
+# this build's make-image; pellix build makes Linux programs only, so
+# tour-viewer.exe is compiled from its image like the others.
 option(PELLIX_WINDOWS "Build the Windows console viewers (needs mingw-w64; tests need wine)" OFF)
 if(NOT PELLIX_WINDOWS)
   return()
@@ -14,6 +14,7 @@ if(NOT MINGW_CXX_PROGRAM)
   return()
 endif()
 
+pellix_image(tour ${CMAKE_SOURCE_DIR}/examples/tour.txt)
 set(windows_dir ${CMAKE_BINARY_DIR}/windows)
 include(ExternalProject)
 ExternalProject_Add(windows-programs
@@ -29,16 +30,7 @@ ExternalProject_Add(windows-programs
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${windows_dir}/manual-viewer.exe ${windows_dir}/form-viewer.exe
-                   ${windows_dir}/pellix-engine.exe)
-add_dependencies(windows-programs pellix_manual_image pellix_form_image pellix_engine_image)
+                   ${windows_dir}/tour-viewer.exe ${windows_dir}/pellix-engine.exe)
+add_dependencies(windows-programs pellix_manual_image pellix_form_image pellix_tour_image
+  pellix_engine_image)
 
-set(windows_tour ${windows_dir}/tour-viewer.exe)
-add_custom_command(
-  OUTPUT ${windows_tour}
-  COMMAND pellix build --strict ${CMAKE_SOURCE_DIR}/examples/tour.txt -o ${windows_tour}
-          --engine ${windows_dir}/pellix-engine.exe
-  DEPENDS pellix windows-programs ${windows_dir}/pellix-engine.exe
-          ${CMAKE_SOURCE_DIR}/examples/tour.txt
-  COMMENT "Making tour-viewer.exe with pellix build"
-  VERBATIM)
-add_custom_target(windows-tour-viewer ALL DEPENDS ${windows_tour})

@@ -11,13 +11,13 @@ endforeach()
 
 # The document images come from the main build's make-image, as they are
 # the same bytes on every system.
-foreach(image manual form engine)
+foreach(image manual form tour engine)
   add_library(pellix_${image}_image OBJECT ${PELLIX_HOST_IMAGES}/${image}/image.cpp)
   target_include_directories(pellix_${image}_image PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(pellix_${image}_image PRIVATE -g0)
 endforeach()
 
-foreach(pair manual-viewer:manual form-viewer:form pellix-engine:engine)
+foreach(pair manual-viewer:manual form-viewer:form tour-viewer:tour pellix-engine:engine)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 program)
   list(GET pair 1 image)

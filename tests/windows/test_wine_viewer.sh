@@ -22,7 +22,7 @@ shows_as_expected() { screen | sed 's/ *$//' | diff - expected.txt; }
 cd "$work"
 start wine "$win/manual-viewer.exe"
 check "the status row is light green on black" row_escapes_match 25 '92m.*40m.*More'
-check "the cp437 glyphs arrive" row_matches 2 'C I N D E R W I C K'
+check "the cp437 glyphs arrive" wait_for '▓▒░  C I N D E R W I C K'
 keys Down
 check "Down moves one line" wait_until status_is 24
 keys PgDn
@@ -51,8 +51,9 @@ check "Ctrl-C ends with 255" screen_has_line "EXIT=255"
 start "PELLIX_PRINTER=printer.prn" wine "$win/tour-viewer.exe"
 keys p
 wait_for "Send to <P>rinter or <F>ile ?"
-keys p
-wait_file "$work/printer.prn" "tour"
+keys p s n
+job_written() { [ "$(wc -c < printer.prn 2>/dev/null || echo 0)" -gt 100 ]; }
+check "the job reached the file" wait_until job_written
 check "the printer job starts with the page length" sh -c "head -c 2 printer.prn | od -An -tx1 | grep -q '1b 43'"
 keys Escape
 wait_for "EXIT="
@@ -64,18 +65,19 @@ headless_rows() {  # headless_rows KEYS: the 25 rows, trailing blanks cut
         sed 's/^{"rows":\["//; s/"\],"attrs".*//; s/","/\n/g; s/\\"/"/g; s/\\\\/\\/g' |
         sed 's/ *$//'
 }
-same_screen() {  # same_screen NOTATION TMUX_KEYS...
+same_screen() {  # same_screen NOTATION QUIT_KEYS TMUX_KEYS...
     notation=$1
-    shift
+    quit=$2
+    shift 2
     headless_rows "$notation" > expected.txt
     start wine "$win/tour-viewer.exe"
     keys "$@"
     wait_until shows_expected || true
     check "the same screen after '$notation'" shows_as_expected
-    keys Escape
+    keys $quit
     wait_for "EXIT="
 }
-same_screen "" ""
-same_screen "<PgDn> <Down> <Down>" PgDn Down Down
-same_screen "<F1>" F1
+same_screen "" Escape ""
+same_screen "<PgDn> <Down> <Down>" Escape PgDn Down Down
+same_screen "4" Escape 4
 finish
