@@ -419,9 +419,15 @@ Exit platform_delay(std::uint16_t ms) {
     return Exit{};
 }
 
-void platform_wait_key_or_output(int, std::uint16_t ms) {
+void platform_wait_key_or_output(WaitHandle output, std::uint16_t ms) {
     if (con.count > 0 || con.gone_code >= 0) return;
-    pump(ms);
+    if (output.value == -1) {
+        pump(ms);
+        return;
+    }
+    // The target's object, the keyboard and the handler's wake-up.
+    const HANDLE watched[3] = {reinterpret_cast<HANDLE>(output.value), con.in, con.wake};
+    if (WaitForMultipleObjects(con.started ? 3 : 1, watched, FALSE, ms) != WAIT_OBJECT_0) pump(0);
 }
 
 void platform_close(const Console& c, int) {
