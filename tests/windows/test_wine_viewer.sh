@@ -10,7 +10,8 @@ source_dir=$(cd "$2" && pwd)
 win=$build/windows
 work=$(mktemp -d)
 trap 'cleanup; rm -rf "$work"' EXIT
-. "$source_dir/tests/windows/wine_env.sh" "$build"
+wine_build=$build
+. "$source_dir/tests/windows/wine_env.sh"
 
 status_line() { row 25 | grep -o '[0-9]*$'; }
 status_is() { [ "$(status_line)" = "$1" ]; }
@@ -52,8 +53,9 @@ start "PELLIX_PRINTER=printer.prn" wine "$win/tour-viewer.exe"
 keys p
 wait_for "Send to <P>rinter or <F>ile ?"
 keys p s n
-job_written() { [ "$(wc -c < printer.prn 2>/dev/null || echo 0)" -gt 100 ]; }
-check "the job reached the file" wait_until job_written
+# The whole document, to its last line: then the job is over and Esc quits.
+check "the job reached the file" wait_file "$work/printer.prn" "End of the tour"
+wait_gone "PRINTING"
 check "the printer job starts with the page length" sh -c "head -c 2 printer.prn | od -An -tx1 | grep -q '1b 43'"
 keys Escape
 wait_for "EXIT="
