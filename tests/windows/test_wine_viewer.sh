@@ -53,8 +53,8 @@ start "PELLIX_PRINTER=printer.prn" wine "$win/tour-viewer.exe"
 keys p
 wait_for "Send to <P>rinter or <F>ile ?"
 keys p s n
-# The whole document, to its last line: then the job is over and Esc quits.
-check "the job reached the file" wait_file "$work/printer.prn" "End of the tour"
+# The page on the screen, to its last line: then the job is over and Esc quits.
+check "the job reached the file" wait_file "$work/printer.prn" "Esc leaves the tour"
 wait_gone "PRINTING"
 check "the printer job starts with the page length" sh -c "head -c 2 printer.prn | od -An -tx1 | grep -q '1b 43'"
 keys Escape
