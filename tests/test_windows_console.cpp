@@ -117,13 +117,14 @@ TEST(WindowsScreen, ALineMoveIsOneScrollAndWritesOneRowAndTheDigits) {
     // row's line number changes.
     std::copy_n(shown, screen_cells, now);
     std::copy_n(shown + 2 * screen_columns, 22 * screen_columns, now + screen_columns);
-    std::fill_n(now + 23 * screen_columns, screen_columns, Cell{'N', 0x1F});
+    // The new row ends as the old one did: the scroll blanked it, so all of it is written.
+    std::fill_n(now + 23 * screen_columns, 40, Cell{'N', 0x1F});
     now[24 * screen_columns + 70] = Cell{'9', 0x30};
     now[24 * screen_columns + 71] = Cell{'8', 0x30};
 
     const ScrollHint hint{2, 24, 1};
     ASSERT_TRUE(usable_scroll(hint));
-    scroll_cells(shown, hint);
+    scroll_cells(shown, hint, scroll_fill);
     const ChangedCells changed = changed_cells(shown, now);
     ASSERT_EQ(changed.count, 2);
     EXPECT_EQ(changed.rects[0], (CellRect{0, 23, 79, 23}));
@@ -137,7 +138,8 @@ TEST(WindowsScreen, ALineMoveIsOneScrollAndWritesOneRowAndTheDigits) {
     std::copy_n(shown, screen_cells, now);
     std::copy_n(shown + screen_columns, 22 * screen_columns, now + 2 * screen_columns);
     std::fill_n(now + screen_columns, screen_columns, Cell{'N', 0x1F});
-    scroll_cells(shown, ScrollHint{2, 24, -1});
+    std::copy_n(shown + screen_columns + 50, 30, now + screen_columns + 50);
+    scroll_cells(shown, ScrollHint{2, 24, -1}, scroll_fill);
     const ChangedCells up = changed_cells(shown, now);
     ASSERT_EQ(up.count, 1);
     EXPECT_EQ(up.rects[0], (CellRect{0, 1, 79, 1}));

@@ -231,11 +231,11 @@ void show(const Console& c) {
             const SMALL_RECT band{0, static_cast<SHORT>(hint.top - first), screen_columns - 1,
                                   static_cast<SHORT>(hint.bottom - first)};
             CHAR_INFO blank{};
-            blank.Char.UnicodeChar = L' ';
-            blank.Attributes = 0x07;
+            blank.Char.UnicodeChar = console_glyph(scroll_fill.ch);
+            blank.Attributes = scroll_fill.attr;
             const COORD to{0, static_cast<SHORT>(hint.top - first - hint.lines)};
             ok = ScrollConsoleScreenBufferW(con.out, &band, &band, to, &blank) != 0;
-            scroll_cells(con.shown, hint);
+            scroll_cells(con.shown, hint, scroll_fill);
         }
         const ChangedCells changed = changed_cells(con.shown, c.cells);
         for (int i = 0; ok && i < changed.count; ++i) {

@@ -27,17 +27,20 @@ bool usable_scroll(const ScrollHint& hint) {
     return hint.lines < height && -hint.lines < height;
 }
 
-void scroll_cells(Cell* shown, const ScrollHint& hint) {
+void scroll_cells(Cell* shown, const ScrollHint& hint, Cell fill) {
     if (!usable_scroll(hint)) return;
     const int top = hint.top - 1, bottom = hint.bottom - 1, n = hint.lines;
     if (n > 0) {
         for (int row = top; row + n <= bottom; ++row)
             std::copy_n(shown + (row + n) * screen_columns, screen_columns,
                         shown + row * screen_columns);
+        std::fill(shown + (bottom - n + 1) * screen_columns, shown + (bottom + 1) * screen_columns,
+                  fill);
     } else {
         for (int row = bottom; row + n >= top; --row)
             std::copy_n(shown + (row + n) * screen_columns, screen_columns,
                         shown + row * screen_columns);
+        std::fill(shown + top * screen_columns, shown + (top - n) * screen_columns, fill);
     }
 }
 

@@ -30,9 +30,11 @@ char16_t console_glyph(std::uint8_t ch);
 std::uint16_t console_attribute(Attribute attr, bool bright_backgrounds);
 
 // Whether the hint is a move a console scroll shows, and what the shown
-// cells become once it has: the moved rows, the rows left behind as they were.
+// cells become once it has: the moved rows, and the rows it left behind
+// filled with `fill`, as ScrollConsoleScreenBuffer fills them.
 bool usable_scroll(const ScrollHint& hint);
-void scroll_cells(Cell* shown, const ScrollHint& hint);
+inline constexpr Cell scroll_fill{' ', 0x07};
+void scroll_cells(Cell* shown, const ScrollHint& hint, Cell fill);
 
 ChangedCells changed_cells(const Cell* shown, const Cell* now);
 

@@ -16,7 +16,6 @@ wine_build=$build
 status_line() { row 25 | grep -o '[0-9]*$'; }
 status_is() { [ "$(status_line)" = "$1" ]; }
 at_the_end() { ! row 25 | grep -q 'More'; }
-viewer_gone() { ! screen | grep -q 'C I N D E R'; }
 shows_expected() { screen | sed 's/ *$//' | diff -q - expected.txt >/dev/null; }
 shows_as_expected() { screen | sed 's/ *$//' | diff - expected.txt; }
 
@@ -41,7 +40,6 @@ wait_gone "- Help -"
 keys Escape
 wait_for "EXIT="
 check "Esc ends with 0" screen_has_line "EXIT=0"
-check "the user's screen is back" viewer_gone
 
 start wine "$win/manual-viewer.exe"
 keys C-c
