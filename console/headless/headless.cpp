@@ -31,6 +31,7 @@ struct Headless {
     HeadlessSetup setup;
     QueuedKey queue[queue_capacity];
     std::size_t head = 0, tail = 0;
+    std::size_t ends_at = queue_capacity + 1;  // where the input goes away
     bool break_noted = false;
     HeadlessStats stats;
     bool exhausted = false;  // a wait found the script empty
@@ -41,7 +42,11 @@ struct Headless {
 Headless state;
 
 void push(const QueuedKey& k) {
-    if (state.tail < queue_capacity) state.queue[state.tail++] = k;
+    if (state.tail < queue_capacity && state.tail < state.ends_at) state.queue[state.tail++] = k;
+}
+
+bool input_gone() {
+    return state.head >= state.ends_at;
 }
 
 // A pause ends when the program waits for a key: it is over by then.
@@ -52,6 +57,7 @@ void skip_pauses() {
 
 // The input as a program sees it once the script is over: gone.
 constexpr Exit script_over{1};
+constexpr Exit input_lost{1};
 
 Exit starve() {
     state.exhausted = true;
@@ -63,6 +69,7 @@ Exit starve() {
 void headless_reset(const HeadlessSetup& setup) {
     state.setup = setup;
     state.head = state.tail = 0;
+    state.ends_at = queue_capacity + 1;
     state.break_noted = false;
     state.exhausted = false;
     state.stats = HeadlessStats{};
@@ -141,6 +148,10 @@ bool headless_push_keys(std::string_view keys) {
     return true;
 }
 
+void headless_end_input() {
+    if (state.ends_at > state.tail) state.ends_at = state.tail;
+}
+
 std::size_t headless_keys_left() {
     return state.tail - state.head;
 }
@@ -182,6 +193,7 @@ std::string headless_row_at_last_delay(int r) {
 }
 
 bool platform_key_waiting() {
+    if (input_gone()) return true;
     if (state.head == state.tail) return false;
     QueuedKey& next = state.queue[state.head];
     if (next.is_pause && next.ms > 0) {
@@ -204,6 +216,7 @@ bool platform_key_waiting() {
 
 Exit platform_wait_key() {
     skip_pauses();
+    if (input_gone()) return input_lost;
     if (!platform_key_waiting()) return starve();
     return Exit{};
 }
@@ -211,6 +224,7 @@ Exit platform_wait_key() {
 Key platform_take_key() {
     if (state.setup.before_key != nullptr) state.setup.before_key(state.setup.before_key_context);
     skip_pauses();
+    if (input_gone()) return Key{0, false, input_lost};
     if (state.head == state.tail) return Key{0, false, starve()};
     const QueuedKey k = state.queue[state.head++];
     if (k.is_break) state.break_noted = true;
@@ -233,7 +247,7 @@ void platform_bell() {
 Exit platform_delay(std::uint16_t ms) {
     state.stats.clock_ms += ms;
     std::copy(std::begin(state.shown), std::end(state.shown), state.shown_at_delay);
-    return Exit{};
+    return input_gone() ? input_lost : Exit{};
 }
 
 void platform_wait_key_or_output(int, std::uint16_t ms) {

@@ -52,6 +52,9 @@ void headless_push_break();
 // waits again (after a help panel appeared, say): until then they are not reported as waiting.
 // Returns false (and queues nothing) on an unknown key name.
 bool headless_push_keys(std::string_view keys);
+// The input goes away after the keys queued so far, as when a terminal's
+// window is closed: from there on every wait and read gives exit code 1.
+void headless_end_input();
 std::size_t headless_keys_left();
 const HeadlessStats& headless_stats();
 // Row r (1..25) as the display showed it when the last delay began, so a
