@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/headless/headless.h"
-#include "tests/console_helpers.h"
+#include "tests/support/console_helpers.h"
 
 namespace pellix {
 namespace {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "console/headless/key_notation.h"
 #include "console/keys.h"
 #include "console/platform.h"
 
@@ -83,68 +84,15 @@ void headless_push_break() {
     push(QueuedKey{key_break, true});
 }
 
+void headless_push(const ScriptedKey& k) {
+    push(QueuedKey{k.code, k.is_break, k.is_pause, k.polls, k.ms});
+}
+
 bool headless_push_keys(std::string_view keys) {
-    QueuedKey staged[512];
-    std::size_t n = 0;
-    auto stage = [&](std::uint8_t code, bool is_break = false, bool is_pause = false) {
-        if (n < std::size(staged)) staged[n++] = QueuedKey{code, is_break, is_pause};
-    };
-    std::size_t i = 0;
-    while (i < keys.size()) {
-        if (keys[i] == ' ') {
-            ++i;
-            continue;
-        }
-        if (keys[i] == '<') {
-            const std::size_t close = keys.find('>', i);
-            if (close == std::string_view::npos) return false;
-            const std::string_view name = keys.substr(i + 1, close - i - 1);
-            i = close + 1;
-            if (name == "Break") {
-                stage(key_break, true);
-                continue;
-            }
-            if (name == "Pause") {
-                stage(0, false, true);
-                continue;
-            }
-            if (name.starts_with("Polls:") || name.starts_with("Ms:")) {  // <Polls:100> <Ms:500>
-                const bool polls = name[0] == 'P';
-                std::uint32_t count = 0;
-                for (char ch : name.substr(polls ? 6 : 3)) {
-                    if (ch < '0' || ch > '9') return false;
-                    count = count * 10 + static_cast<std::uint32_t>(ch - '0');
-                }
-                if (n < std::size(staged)) {
-                    staged[n++] = QueuedKey{0, false, true, polls ? count : 0, polls ? 0 : count};
-                }
-                continue;
-            }
-            if (name.size() > 1 && name[0] == '#') {  // a raw code: <#127>
-                int code = 0;
-                for (char ch : name.substr(1)) {
-                    if (ch < '0' || ch > '9') return false;
-                    code = code * 10 + (ch - '0');
-                    if (code > 255) return false;
-                }
-                stage(static_cast<std::uint8_t>(code));
-                continue;
-            }
-            bool found = false;
-            for (const NamedKey& k : named_keys) {
-                if (k.name != name) continue;
-                if (k.extended) stage(0);
-                stage(k.code);
-                found = true;
-                break;
-            }
-            if (!found) return false;
-            continue;
-        }
-        stage(static_cast<std::uint8_t>(keys[i++]));
-    }
-    for (std::size_t k = 0; k < n; ++k)
-        push(staged[k]);
+    static KeyScript script;  // large: kept off the stack
+    if (!parse_key_notation(keys, script)) return false;
+    for (std::size_t i = 0; i < script.count; ++i)
+        headless_push(script.steps[i]);
     return true;
 }
 
