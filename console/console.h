@@ -30,6 +30,13 @@ struct Window {
     std::uint8_t left = 1, top = 1, right = screen_columns, bottom = screen_rows;
 };
 
+// Something outside the display that a wait watches beside the keyboard, in
+// the back end's own terms: a descriptor that is to take output (POSIX), an
+// object to be signalled (Windows). -1: nothing, only the keyboard and time.
+struct WaitHandle {
+    std::intptr_t value = -1;
+};
+
 struct CursorShape {
     std::uint8_t start = 6, end = 7;
 };
@@ -118,10 +125,10 @@ Exit console_write(Console& c, const char* text);
 Exit bell(Console& c);
 // Only the platform giving up ends a delay early.
 Exit delay_ms(Console& c, std::uint16_t ms);
-// Returns when a key is waiting, when the descriptor fd (if not -1) can take
-// output, or after ms, whichever comes first: how a print job waits for a
-// busy printer without missing an Esc.
-void wait_key_or_output(Console& c, int fd, std::uint16_t ms);
+// Returns when a key is waiting, when the target behind `output` can take
+// more, or after ms, whichever comes first: how a print job waits for a busy
+// printer without missing an Esc.
+void wait_key_or_output(Console& c, WaitHandle output, std::uint16_t ms);
 
 // --- keyboard --------------------------------------------------------------
 // Also true once the input is gone: the next read says so.

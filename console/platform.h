@@ -47,8 +47,9 @@ void platform_bell();
 // Waits ms; keys typed meanwhile stay queued. Ends early with the exit code
 // only when the input is gone or a stop request came.
 Exit platform_delay(std::uint16_t ms);
-// Until a key is waiting, fd (unless -1) takes output, or ms have passed.
-void platform_wait_key_or_output(int fd, std::uint16_t ms);
+// Until a key is waiting, the target behind `output` (if any) can take more,
+// or ms have passed.
+void platform_wait_key_or_output(WaitHandle output, std::uint16_t ms);
 // Shows the last state and gives the display back before the program ends.
 void platform_close(const Console& c, int exit_code);
 

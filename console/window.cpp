@@ -161,9 +161,9 @@ Exit delay_ms(Console& c, std::uint16_t ms) {
     return platform_delay(ms);
 }
 
-void wait_key_or_output(Console& c, int fd, std::uint16_t ms) {
+void wait_key_or_output(Console& c, WaitHandle output, std::uint16_t ms) {
     present(c);
-    platform_wait_key_or_output(fd, ms);
+    platform_wait_key_or_output(output, ms);
 }
 
 bool key_available(Console& c) {

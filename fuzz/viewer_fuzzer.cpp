@@ -189,10 +189,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     headless_reset(setup);
     queue_keys(in);
     run.started = false;
-    // Fresh for every run: a full disk now and then, and no files made yet.
+    // Fresh for every run: a full disk now and then, a busy printer now and
+    // then, and no files made yet.
     run.printed.size = 0;
     run.printed.name_count = 0;
     run.printed.room = setup.start_attr & 1 ? MemoryPrint::capacity : setup.start_attr;
+    run.printed.taken_per_write = setup.start_attr & 2 ? MemoryPrint::capacity : 16;
     PrintTargets printing;
     printing.memory = &run.printed;
     const HeadlessResult result = headless_run([&] {

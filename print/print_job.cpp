@@ -34,7 +34,7 @@ JobWait let_target_take(Console& c, PrintStream& s, bool all) {
     for (;;) {
         push_out(s);
         if (all ? !stream_holds_bytes(s) : !stream_waits(s)) return JobWait{};
-        wait_key_or_output(c, stream_fd(s), wait_step_ms);
+        wait_key_or_output(c, stream_wait_handle(s), wait_step_ms);
         if (const JobWait w = look_at_keyboard(c); w.stops()) return w;
     }
 }
@@ -43,7 +43,7 @@ JobWait let_target_take(Console& c, PrintStream& s, bool all) {
 // it ended is left in end.
 JobWait let_command_finish(Console& c, PrintStream& s, CommandEnd& end) {
     for (end = poll_command(s); end.state == CommandState::running; end = poll_command(s)) {
-        wait_key_or_output(c, -1, wait_step_ms);
+        wait_key_or_output(c, WaitHandle{}, wait_step_ms);
         if (const JobWait w = look_at_keyboard(c); w.stops()) return w;
     }
     return JobWait{};

@@ -1,9 +1,5 @@
 #include "print/print_stream.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -17,36 +13,18 @@ namespace {
 // FIFO or a spooler that does not read leaves the rest in the buffer, and the
 // job waits for it where it can also watch the keyboard.
 void take_what_fits(PrintStream& s) {
-    std::size_t done = 0;
-    if (s.memory != nullptr) {
-        MemoryPrint& m = *s.memory;
-        const std::size_t fits = m.size < m.room ? m.room - m.size : 0;
-        done = s.buffered < fits ? s.buffered : fits;
-        std::memcpy(m.bytes + m.size, s.buffer, done);
-        m.size += done;
-        if (done < s.buffered) s.error_pending = true;  // the disk is full
-    } else {
-        while (done < s.buffered) {
-            const ssize_t w = ::write(s.fd, s.buffer + done, s.buffered - done);
-            if (w > 0) {
-                done += static_cast<std::size_t>(w);
-            } else if (w < 0 && errno == EINTR) {
-                continue;
-            } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                break;
-            } else {
-                s.error_pending = true;
-                break;
-            }
-        }
+    const SinkWrite w = sink_write(s.sink, s.buffer, s.buffered);
+    std::size_t done = w.taken < s.buffered ? w.taken : s.buffered;
+    if (w.failed) {
+        s.error_pending = true;
+        done = s.buffered;  // what failed is dropped
     }
-    if (s.error_pending) done = s.buffered;  // what failed is dropped
     std::memmove(s.buffer, s.buffer + done, s.buffered - done);
     s.buffered -= done;
 }
 
 bool is_open(const PrintStream& s) {
-    return s.fd >= 0 || s.memory != nullptr;
+    return sink_is_open(s.sink);
 }
 
 // After an error, writes are dropped until the next check reports it.
@@ -134,33 +112,26 @@ void push_out(PrintStream& s) {
 bool close_stream(PrintStream& s) {
     push_out(s);
     bool ok = !s.error_pending && s.buffered == 0;
-    if (s.fd >= 0 && ::close(s.fd) != 0 && errno != EINTR) ok = false;
-    if (s.memory != nullptr && s.memory->job_closed != nullptr)
-        s.memory->job_closed(*s.memory, s.memory->job_context);
-    s.fd = -1;
-    s.memory = nullptr;
+    if (!sink_close(s.sink)) ok = false;
     s.buffered = 0;
     s.error_pending = false;
     return ok;
 }
 
-namespace {
-
-bool made_in_memory(const MemoryPrint& m, const char* name) {
-    for (int i = 0; i < m.name_count; ++i) {
-        if (std::strcmp(m.names[i], name) == 0) return true;
-    }
-    return false;
+bool printer_ready(PrintStream& s, const PrintTargets& targets) {
+    return sink_printer_ready(s.sink, targets);
 }
 
-}  // namespace
+bool open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length) {
+    s.to_file = false;
+    s.error_pending = false;
+    if (!sink_open_printer(s.sink, targets)) return false;
+    write_page_length(s, page_length);
+    return true;
+}
 
 bool file_exists(const PrintTargets& targets, const char* name) {
-    if (targets.memory != nullptr) return made_in_memory(*targets.memory, name);
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    return sink_file_exists(targets, name);
 }
 
 bool create_output_file(PrintStream& s, const PrintTargets& targets, const char* name) {
@@ -168,21 +139,15 @@ bool create_output_file(PrintStream& s, const PrintTargets& targets, const char*
     s.to_file = true;
     s.buffered = 0;
     s.error_pending = false;
-    if (MemoryPrint* m = targets.memory) {
-        if (!made_in_memory(*m, name) && m->name_count < MemoryPrint::names_capacity) {
-            std::strncpy(m->names[m->name_count], name, file_name_capacity);
-            ++m->name_count;
-        }
-        m->job_to_file = true;
-        std::strncpy(m->job_name, name, file_name_capacity);
-        m->job_name[file_name_capacity] = '\0';
-        s.memory = m;
-        return true;
-    }
-    // Never waits: a FIFO nobody reads fails to open at once, and writes to
-    // one that is read wait in the job, which watches the keyboard.
-    s.fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    return s.fd >= 0;
+    return sink_open_file(s.sink, targets, name);
+}
+
+CommandEnd poll_command(PrintStream& s) {
+    return sink_poll_command(s.sink);
+}
+
+void end_command(PrintStream& s) {
+    sink_end_command(s.sink);
 }
 
 }  // namespace pellix

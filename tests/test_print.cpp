@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -499,6 +500,54 @@ TEST(PrintIntoMemory, PrinterAndFilesWithoutTheFileSystem) {
     memory->printer_ready = false;
     run->start("p p s");
     EXPECT_EQ(headless_row_at_last_delay(25).substr(0, 24), "   PRINTER NOT READY    ");
+}
+
+// A sink may take part of what it is given, or nothing for a while, or fail
+// partway; the stream keeps the rest in order and the job waits for it with
+// the keyboard watched. Each case is held against the same job run into a
+// sink that takes everything.
+TEST(PrintIntoMemory, BusyFullAndRefusingSinks) {
+    struct Case {
+        const char* name;
+        const char* keys;
+        std::size_t room, taken_per_write;
+        std::size_t printed;  // of the whole job's bytes; 0: all of them
+        const char* row25;
+    } const cases[] = {
+        {"a busy printer gets the whole job in order", "p p w <Enter> n n", MemoryPrint::capacity,
+         3, 0, " More.. <P>rint, "},
+        {"a printer that takes nothing is left with Esc", "p p w <Enter> n n <Ms:2000> <Esc>",
+         MemoryPrint::capacity, 0, 0, " More.. <P>rint, "},
+        {"a disk full halfway through a file", "p f w n a <Enter>", 5000, MemoryPrint::capacity,
+         5000, "Out of disk space"},
+        {"a disk full while a busy file waits", "p f w n a <Enter>", 5000, 7, 5000,
+         "Out of disk space"},
+    };
+    const std::string text = "fT\n" + numbered_lines(900);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto whole = std::make_unique<MemoryPrint>();
+        auto reference = std::make_unique<ViewerRun>();
+        reference->print_memory = whole.get();
+        reference->load(DocumentSpec{text});
+        reference->start(c.keys);
+        ASSERT_GT(whole->size, 8000u);
+
+        auto memory = std::make_unique<MemoryPrint>();
+        memory->room = c.room;
+        memory->taken_per_write = c.taken_per_write;
+        auto run = std::make_unique<ViewerRun>();
+        run->print_memory = memory.get();
+        run->load(DocumentSpec{text});
+        run->start(c.keys);
+        const std::string want = c.taken_per_write == 0 ? std::string()
+                                 : c.printed == 0       ? printed_into(*whole)
+                                                        : printed_into(*whole).substr(0, c.printed);
+        EXPECT_EQ(printed_into(*memory), want);
+        EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
+        const std::string row = c.row25[0] == ' ' ? run->row(25) : headless_row_at_last_delay(25);
+        EXPECT_EQ(row.substr(0, std::strlen(c.row25)), c.row25);
+    }
 }
 
 }  // namespace

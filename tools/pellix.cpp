@@ -2,7 +2,6 @@
 // into the ones that exist. No compiler is involved: a viewer program (the
 // engine) is copied with its document image replaced in place.
 #include <getopt.h>
-#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -419,10 +418,11 @@ int run(int argc, char** argv, std::string& out) {
 // no error as long as nothing is written to it.
 int finish_output(std::string_view out, int status) {
     int error = 0;
-    if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) error = errno;
-    const bool pending = __fpending(stdout) != 0;
+    // Nothing else writes to standard output: out is all it was given.
+    const bool written = !out.empty();
+    if (written && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) error = errno;
     errno = 0;
-    if (std::fclose(stdout) != 0 && error == 0 && (pending || errno != EBADF))
+    if (std::fclose(stdout) != 0 && error == 0 && (written || errno != EBADF))
         error = errno != 0 ? errno : EIO;
     if (error == 0) return status;
     say(std::string("pellix: write error: ") + std::strerror(error));

@@ -198,7 +198,7 @@ Exit platform_delay(std::uint16_t ms) {
     return input_gone() ? input_lost : Exit{};
 }
 
-void platform_wait_key_or_output(int, std::uint16_t ms) {
+void platform_wait_key_or_output(WaitHandle, std::uint16_t ms) {
     // Time passes on the virtual clock; a moment of the real one keeps a
     // test that waits for another process from spinning.
     state.stats.clock_ms += ms;

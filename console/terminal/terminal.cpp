@@ -479,10 +479,13 @@ Exit platform_delay(std::uint16_t ms) {
     return Exit{};
 }
 
-void platform_wait_key_or_output(int fd, std::uint16_t ms) {
+void platform_wait_key_or_output(WaitHandle output, std::uint16_t ms) {
     if (term.input.count > 0 || term.gone_code >= 0) return;
-    pollfd watched[3] = {
-        {term.started ? term.in_fd : -1, POLLIN, 0}, {fd, POLLOUT, 0}, {term.wake_fd, POLLIN, 0}};
+    // On POSIX the handle is a descriptor.
+    const int out_fd = static_cast<int>(output.value);
+    pollfd watched[3] = {{term.started ? term.in_fd : -1, POLLIN, 0},
+                         {out_fd, POLLOUT, 0},
+                         {term.wake_fd, POLLIN, 0}};
     ::poll(watched, 3, ms);
 }
 

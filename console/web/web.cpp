@@ -205,7 +205,7 @@ Exit platform_delay(std::uint16_t ms) {
     return Exit{};
 }
 
-void platform_wait_key_or_output(int, std::uint16_t ms) {
+void platform_wait_key_or_output(WaitHandle, std::uint16_t ms) {
     if (input.count == 0) pellix_js_sleep(ms);
 }
 

@@ -1,7 +1,5 @@
 #include "tests/platform/contract.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -34,19 +32,7 @@ std::string broke(int index, const Step& s, const char* expected, int want, int 
     return text;
 }
 
-// A descriptor that takes output at once: the write end of an empty pipe.
-struct OpenPipe {
-    int fds[2] = {-1, -1};
-    OpenPipe() {
-        if (::pipe(fds) != 0) fds[0] = fds[1] = -1;
-    }
-    ~OpenPipe() {
-        for (int fd : fds)
-            if (fd >= 0) ::close(fd);
-    }
-};
-
-std::string run_step(int index, const Step& s, const OpenPipe& pipe) {
+std::string run_step(int index, const Step& s) {
     switch (s.op) {
         case Op::type: driver_type(s.text); return "";
         case Op::lose_input: driver_lose_input(); return "";
@@ -74,8 +60,7 @@ std::string run_step(int index, const Step& s, const OpenPipe& pipe) {
             return got.code == s.exit ? "" : broke(index, s, "exit", s.exit, got.code);
         }
         case Op::wait_output:
-            if (pipe.fds[1] < 0) return "no pipe to wait on";
-            platform_wait_key_or_output(pipe.fds[1], static_cast<std::uint16_t>(s.value));
+            platform_wait_key_or_output(driver_output_ready(), static_cast<std::uint16_t>(s.value));
             return "";
     }
     return "an unknown step";
@@ -89,12 +74,11 @@ std::string run_case(const Case& c) {
     // The display is taken at the first update, as in a program.
     const auto console = std::make_unique<Console>();
     platform_show(*console);
-    const OpenPipe pipe;
     std::string failure;
     for (int i = 0; i < max_steps && failure.empty(); ++i) {
         const Step& s = c.steps[i];
         if (s.op == Op::type && s.text[0] == '\0') break;  // the end of the case
-        failure = run_step(i, s, pipe);
+        failure = run_step(i, s);
     }
     platform_close(*console, 0);
     return failure;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/console.h"
+
 namespace pellix::contract {
 
 enum class Op : std::uint8_t {
@@ -41,6 +43,8 @@ extern const int case_count;
 // The driver of the back end under test.
 void driver_type(const char* bytes);
 void driver_lose_input();
+// A target that takes output at once, in the back end's own terms.
+WaitHandle driver_output_ready();
 
 // Runs one case from platform_open to platform_close: "" when the back end
 // kept to the contract, otherwise the first step it broke and how.

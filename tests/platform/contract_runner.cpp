@@ -53,6 +53,13 @@ void driver_lose_input() {
     request("lose");
 }
 
+// The write end of an empty pipe, which takes output at once.
+WaitHandle driver_output_ready() {
+    static int fds[2] = {-1, -1};
+    if (fds[1] < 0 && ::pipe(fds) != 0) return WaitHandle{};
+    return WaitHandle{fds[1]};
+}
+
 }  // namespace pellix::contract
 
 int main(int argc, char** argv) {

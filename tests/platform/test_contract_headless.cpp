@@ -22,6 +22,11 @@ void driver_lose_input() {
     headless_end_input();
 }
 
+// Headless output goes nowhere: nothing to watch.
+WaitHandle driver_output_ready() {
+    return WaitHandle{};
+}
+
 namespace {
 
 class HeadlessContract : public ::testing::TestWithParam<int> {};

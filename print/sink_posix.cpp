@@ -1,5 +1,6 @@
-// The printer on Linux: a device, a file or FIFO, or a spooler command, as
-// PELLIX_PRINTER names it.
+// The printer on POSIX systems: a device, a file or FIFO, or a spooler
+// command, as PELLIX_PRINTER names it. The sink's handle is a descriptor and
+// its process the spooler's process id (and group).
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "print/print_sink.h"
 #include "print/print_stream.h"
 #include "print/spooler_command.h"
 
@@ -23,6 +25,35 @@ namespace {
 
 constexpr const char* default_printer = "/dev/lp0";
 constexpr unsigned usb_printer_major = 180;
+
+// What the printer's name stands for now.
+enum class PrinterKind : std::uint8_t { device, file, fifo, command, missing };
+
+PrinterKind printer_kind(const char* target) {
+    if (target[0] == '|') return PrinterKind::command;
+    struct stat st {};
+    if (::stat(target, &st) != 0) return PrinterKind::missing;
+    if (S_ISCHR(st.st_mode)) return PrinterKind::device;
+    if (S_ISFIFO(st.st_mode)) return PrinterKind::fifo;
+    return PrinterKind::file;
+}
+
+const char* printer_path(const PrintTargets& targets) {
+    return targets.printer != nullptr ? targets.printer : default_printer;
+}
+
+int fd_of(const PrintSink& sink) {
+    return static_cast<int>(sink.handle);
+}
+
+pid_t pid_of(const PrintSink& sink) {
+    return static_cast<pid_t>(sink.process);
+}
+
+void hold(PrintSink& sink, int fd) {
+    sink.kind = SinkKind::system;
+    sink.handle = fd;
+}
 
 // A missing printer under /dev is a printer that is not there (unplugged,
 // or no parallel port), never a file to make.
@@ -34,9 +65,9 @@ bool is_device_path(const char* path) {
 // it so: a FIFO without a reader, or an offline printer, must not hang the
 // viewer.
 int open_port(const PrintTargets& targets) {
-    const char* path = targets.printer;
+    const char* path = printer_path(targets);
     // A file named by the user is created; the default device never is.
-    const bool make = targets.printer_named && !is_device_path(path) &&
+    const bool make = targets.printer != nullptr && !is_device_path(path) &&
                       printer_kind(path) == PrinterKind::missing;
     return ::open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | (make ? O_CREAT : 0), 0666);
 }
@@ -91,7 +122,7 @@ bool program_found(std::string_view program) {
     }
 }
 
-bool start_command(PrintStream& s, const char* command) {
+bool start_command(PrintSink& sink, const char* command) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
     // The viewer's end never waits; the job waits for it, watching the keyboard.
@@ -119,8 +150,8 @@ bool start_command(PrintStream& s, const char* command) {
     }
     ::setpgid(pid, pid);  // also here: whichever runs first, the group exists
     ::close(pipe_fds[0]);
-    s.fd = pipe_fds[1];
-    s.command = pid;
+    hold(sink, pipe_fds[1]);
+    sink.process = pid;
     return true;
 }
 
@@ -129,23 +160,12 @@ bool start_command(PrintStream& s, const char* command) {
 PrintTargets print_targets_from_environment() {
     PrintTargets targets;
     const char* named = std::getenv("PELLIX_PRINTER");
-    targets.printer_named = named != nullptr && named[0] != '\0';
-    targets.printer = targets.printer_named ? named : default_printer;
+    if (named != nullptr && named[0] != '\0') targets.printer = named;
     return targets;
 }
 
-PrinterKind printer_kind(const char* target) {
-    if (target[0] == '|') return PrinterKind::command;
-    struct stat st {};
-    if (::stat(target, &st) != 0) return PrinterKind::missing;
-    if (S_ISCHR(st.st_mode)) return PrinterKind::device;
-    if (S_ISFIFO(st.st_mode)) return PrinterKind::fifo;
-    return PrinterKind::file;
-}
-
-bool printer_ready(PrintStream& s, const PrintTargets& targets) {
-    if (targets.memory != nullptr) return targets.memory->printer_ready;
-    const char* target = targets.printer;
+bool system_printer_ready(PrintSink& sink, const PrintTargets& targets) {
+    const char* target = printer_path(targets);
     if (printer_kind(target) == PrinterKind::command) {
         // The command starts with the job; what it runs must be there now.
         const std::string_view program = spooler_program(target + 1);
@@ -153,40 +173,83 @@ bool printer_ready(PrintStream& s, const PrintTargets& targets) {
     }
     // The probe stays open for the job: closing it would give a FIFO's
     // reader an end of file before the job has begun.
-    if (s.fd < 0) s.fd = open_port(targets);
-    if (s.fd < 0) return false;
-    if (printer_kind(target) == PrinterKind::device && !device_ready(s.fd)) {
-        close_stream(s);
+    if (sink.kind == SinkKind::closed) {
+        const int fd = open_port(targets);
+        if (fd < 0) return false;
+        hold(sink, fd);
+    }
+    if (printer_kind(target) == PrinterKind::device && !device_ready(fd_of(sink))) {
+        sink_close(sink);
         return false;
     }
     return true;
 }
 
-bool open_printer(PrintStream& s, const PrintTargets& targets, std::uint8_t page_length) {
-    const char* target = targets.printer;
-    s.to_file = false;
-    s.error_pending = false;
-    if (targets.memory != nullptr) {
-        s.memory = targets.memory;
-        s.memory->job_to_file = false;
-    } else if (printer_kind(target) == PrinterKind::command) {
-        if (s.fd < 0 && !start_command(s, target + 1)) return false;
-    } else if (s.fd < 0) {
-        s.fd = open_port(targets);
-        if (s.fd < 0) return false;
+bool system_open_printer(PrintSink& sink, const PrintTargets& targets) {
+    const char* target = printer_path(targets);
+    if (sink.kind == SinkKind::closed) {
+        if (printer_kind(target) == PrinterKind::command) {
+            if (!start_command(sink, target + 1)) return false;
+        } else {
+            const int fd = open_port(targets);
+            if (fd < 0) return false;
+            hold(sink, fd);
+        }
     }
     // Keep running when a spooler command quits early: that is a failed write.
     ::signal(SIGPIPE, SIG_IGN);
-    write_page_length(s, page_length);
     return true;
 }
 
-CommandEnd poll_command(PrintStream& s) {
-    if (s.command <= 0) return CommandEnd{};
+bool system_file_exists(const char* name) {
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool system_open_file(PrintSink& sink, const char* name) {
+    // Never waits: a FIFO nobody reads fails to open at once, and writes to
+    // one that is read wait in the job, which watches the keyboard.
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return false;
+    hold(sink, fd);
+    return true;
+}
+
+SinkWrite system_sink_write(PrintSink& sink, const std::uint8_t* bytes, std::size_t n) {
+    SinkWrite w;
+    while (w.taken < n) {
+        const ssize_t r = ::write(fd_of(sink), bytes + w.taken, n - w.taken);
+        if (r > 0) {
+            w.taken += static_cast<std::size_t>(r);
+        } else if (r < 0 && errno == EINTR) {
+            continue;
+        } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;  // a busy printer, a full FIFO or pipe: the job waits
+        } else {
+            w.failed = true;
+            break;
+        }
+    }
+    return w;
+}
+
+WaitHandle system_sink_wait_handle(const PrintSink& sink) {
+    return WaitHandle{sink.handle};
+}
+
+bool system_sink_close(PrintSink& sink) {
+    const bool ok = sink.handle < 0 || ::close(fd_of(sink)) == 0 || errno == EINTR;
+    sink.handle = -1;
+    return ok;
+}
+
+CommandEnd system_poll_command(PrintSink& sink) {
     int status = 0;
-    const pid_t r = ::waitpid(s.command, &status, WNOHANG);
+    const pid_t r = ::waitpid(pid_of(sink), &status, WNOHANG);
     if (r == 0 || (r < 0 && errno == EINTR)) return CommandEnd{CommandState::running};
-    s.command = -1;
+    sink.process = -1;
     if (r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return CommandEnd{CommandState::succeeded};
     CommandEnd end{CommandState::failed};
@@ -195,18 +258,19 @@ CommandEnd poll_command(PrintStream& s) {
     return end;
 }
 
-void end_command(PrintStream& s) {
-    if (s.command <= 0) return;
-    ::kill(-s.command, SIGTERM);
+void system_end_command(PrintSink& sink) {
+    const pid_t pid = pid_of(sink);
+    ::kill(-pid, SIGTERM);
     // A spooler gets a moment to tidy up; then it is killed.
     constexpr int grace_steps = 20, step_ms = 25;
-    for (int i = 0; i < grace_steps && poll_command(s).state == CommandState::running; ++i)
+    for (int i = 0; i < grace_steps && system_poll_command(sink).state == CommandState::running;
+         ++i)
         ::usleep(step_ms * 1000);
-    if (s.command <= 0) return;
-    ::kill(-s.command, SIGKILL);
-    while (::waitpid(s.command, nullptr, 0) < 0 && errno == EINTR) {
+    if (sink.process == -1) return;
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    s.command = -1;
+    sink.process = -1;
 }
 
 }  // namespace pellix
