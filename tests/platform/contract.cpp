@@ -20,7 +20,8 @@ const char* op_name(Op op) {
         case Op::flush: return "platform_flush_keys";
         case Op::break_noted: return "platform_break_noted";
         case Op::delay: return "platform_delay";
-        case Op::wait_output: return "platform_wait_key_or_output";
+        case Op::wait_output:
+        case Op::wait_blocked: return "platform_wait_key_or_output";
     }
     return "?";
 }
@@ -61,6 +62,10 @@ std::string run_step(int index, const Step& s) {
         }
         case Op::wait_output:
             platform_wait_key_or_output(driver_output_ready(), static_cast<std::uint16_t>(s.value));
+            return "";
+        case Op::wait_blocked:
+            platform_wait_key_or_output(driver_output_blocked(),
+                                        static_cast<std::uint16_t>(s.value));
             return "";
     }
     return "an unknown step";

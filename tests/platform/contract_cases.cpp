@@ -30,6 +30,9 @@ Step delay(int ms, int exit = -1) {
 Step wait_output() {
     return Step{Op::wait_output, "", 60000};
 }
+Step wait_blocked(int ms) {
+    return Step{Op::wait_blocked, "", ms};
+}
 constexpr Step lose{Op::lose_input};
 constexpr Step flush{Op::flush};
 
@@ -61,6 +64,10 @@ const Case cases[] = {
      {delay(1), type("a"), delay(1), waiting(true), delay(1), take('a'), waiting(false)}},
     {"AWaitingKeyEndsTheWaitForOutput", {type("k"), waiting(true), wait_output(), take('k')}},
     {"OutputThatCanGoEndsTheWait", {wait_output(), type("q"), take('q')}},
+    {"AKeyTypedEndsTheWaitForOutputThatCannotGo",
+     {type("k"), wait_blocked(60000), waiting(true), take('k')}},
+    {"TheWaitForOutputThatCannotGoEndsInTime",
+     {wait_blocked(1), waiting(false), type("k"), take('k')}},
 };
 const int case_count = static_cast<int>(std::size(cases));
 

@@ -4,6 +4,7 @@
 // harness answers with a byte on descriptor 4. The last line on 3 is the
 // result: "pass" or "fail" and what broke.
 // Usage: contract-runner CASE
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,6 +58,18 @@ void driver_lose_input() {
 WaitHandle driver_output_ready() {
     static int fds[2] = {-1, -1};
     if (fds[1] < 0 && ::pipe(fds) != 0) return WaitHandle{};
+    return WaitHandle{fds[1]};
+}
+
+// The write end of a pipe filled up, which no one reads.
+WaitHandle driver_output_blocked() {
+    static int fds[2] = {-1, -1};
+    if (fds[1] >= 0) return WaitHandle{fds[1]};
+    if (::pipe(fds) != 0) return WaitHandle{};
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const char block[4096] = {};
+    while (::write(fds[1], block, sizeof block) > 0) {
+    }
     return WaitHandle{fds[1]};
 }
 

@@ -27,6 +27,10 @@ WaitHandle driver_output_ready() {
     return WaitHandle{};
 }
 
+WaitHandle driver_output_blocked() {
+    return WaitHandle{};
+}
+
 namespace {
 
 class HeadlessContract : public ::testing::TestWithParam<int> {};
