@@ -199,6 +199,9 @@ Exit platform_delay(std::uint16_t ms) {
 }
 
 void platform_wait_key_or_output(WaitHandle, std::uint16_t ms) {
+    // A key already there ends the wait before it begins; looking does not
+    // count as one of a pause's looks.
+    if (input_gone() || (state.head < state.tail && !state.queue[state.head].is_pause)) return;
     // Time passes on the virtual clock; a moment of the real one keeps a
     // test that waits for another process from spinning.
     state.stats.clock_ms += ms;
