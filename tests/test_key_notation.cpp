@@ -13,17 +13,25 @@
 namespace pellix {
 namespace {
 
-// A step as text: "#97" (the code), "break", "pause", "polls 7", "ms 400".
-std::string shown(const ScriptedKey& k) {
-    if (k.is_break) return "break";
-    if (k.is_pause && k.ms > 0) return "ms " + std::to_string(k.ms);
-    if (k.is_pause && k.polls > 0) return "polls " + std::to_string(k.polls);
-    if (k.is_pause) return "pause";
-    return "#" + std::to_string(k.code);
+// A word and a number: "#97", "ms 400". (Appended: g++ 12 warns wrongly of
+// "#" + a string.)
+std::string labelled(const char* word, std::uint32_t n) {
+    std::string s = word;
+    s += std::to_string(n);
+    return s;
 }
 
 std::string code(int c) {
-    return "#" + std::to_string(c);
+    return labelled("#", static_cast<std::uint32_t>(c));
+}
+
+// A step as text: "#97" (the code), "break", "pause", "polls 7", "ms 400".
+std::string shown(const ScriptedKey& k) {
+    if (k.is_break) return "break";
+    if (k.is_pause && k.ms > 0) return labelled("ms ", k.ms);
+    if (k.is_pause && k.polls > 0) return labelled("polls ", k.polls);
+    if (k.is_pause) return "pause";
+    return code(k.code);
 }
 
 std::vector<std::string> parsed(const std::string& notation, bool& ok) {
