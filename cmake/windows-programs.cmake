@@ -21,8 +21,8 @@ foreach(pair manual-viewer:manual form-viewer:form tour-viewer:tour pellix-engin
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 program)
   list(GET pair 1 image)
-  add_executable(${program} ${CMAKE_SOURCE_DIR}/viewer/main.cpp)
-  target_link_libraries(${program} PRIVATE pellix_windows pellix_${image}_image pellix_viewer)
+  add_executable(${program} ${PELLIX_VIEWER_ENTRY})
+  target_link_libraries(${program} PRIVATE ${PELLIX_BACKEND} pellix_${image}_image pellix_viewer)
 endforeach()
 
 if(PELLIX_TESTS)

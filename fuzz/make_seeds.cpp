@@ -13,77 +13,25 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.h"
+#include "console/headless/key_notation.h"
 #include "fuzz/viewer_input.h"
+#include "tests/support/documents.h"
 #include "tools/image_source.h"
 
 namespace pellix::fuzz {
 namespace {
 
 using Bytes = std::string;
+using test::document_with_link_to;
+using test::document_with_picks;
+using test::numbered_lines;
 
-std::string numbered_lines(int n) {
-    std::string s;
-    for (int i = 1; i <= n; ++i)
-        s += "Line " + std::to_string(i) + "\n";
-    return s;
-}
-
-std::string document_with_link_to(const std::string& target) {
-    std::string text = "1{link " + target + "} Near the end\n";
-    for (int i = 2; i <= 100; ++i)
-        text += "Line " + std::to_string(i) + "\n";
-    return text;
-}
-
-std::string document_with_picks(int count) {
-    std::string text;
-    for (int line = 1; line <= 120; ++line) {
-        if (line == 2) {
-            for (int n = 1; n <= count; ++n)
-                text += std::to_string(n) + "{link " + std::to_string(10 * n) + "} ";
-            text += "\n";
-        } else {
-            text += "Line " + std::to_string(line) + "\n";
-        }
-    }
-    return text;
-}
-
-// The key notation of the unit tests, in the fuzzer's key bytes.
+// The notation of the unit tests, in the fuzzer's key bytes.
 bool encode_keys(std::string_view keys, Bytes& out) {
-    std::size_t i = 0;
-    while (i < keys.size()) {
-        if (keys[i] == ' ') {
-            ++i;
-            continue;
-        }
-        if (keys[i] != '<') {
-            out.push_back(keys[i++]);
-            continue;
-        }
-        const std::size_t close = keys.find('>', i);
-        if (close == std::string_view::npos) return false;
-        const std::string_view name = keys.substr(i + 1, close - i - 1);
-        i = close + 1;
-        if (name == "Break") {
-            out.push_back(static_cast<char>(key_break));
-        } else if (name == "Pause") {
-            out += {static_cast<char>(key_escape), 0};
-        } else if (name.starts_with("Polls:")) {
-            out += {static_cast<char>(key_escape),
-                    static_cast<char>(std::stoi(std::string(name.substr(6))))};
-        } else {
-            bool found = false;
-            for (const NamedKey& k : named_keys) {
-                if (k.name != name) continue;
-                if (k.extended) out.push_back(0);
-                out.push_back(static_cast<char>(k.code));
-                found = true;
-            }
-            if (!found) return false;
-        }
-    }
+    static KeyScript script;
+    if (!parse_key_notation(keys, script)) return false;
+    for (std::size_t i = 0; i < script.count; ++i)
+        append_key(out, script.steps[i]);
     return true;
 }
 
@@ -147,6 +95,7 @@ bool viewer_seeds(Writer& w) {
         {"pTitle\n" + numbered_lines(60),
          "p w 1 2 <Enter> 3 0 0 <Enter> x <Enter> 2 0 <Enter> y n"},
         {"pTitle\n" + numbered_lines(100), "<PgDn> <Down> <Down> p s n <Polls:40> <Esc>"},
+        {"pTitle\n" + numbered_lines(100), "p s n <Ms:400> <Esc>"},
         {"pTitle\n1{link 40}\n" + numbered_lines(40) + "tail", "1 p s y"},
         {"fT\n{u}a{/u}{b}b{/b}{i}c{/i}\tz\n" + numbered_lines(30),
          "p p s y <Pause> p f s y <Enter>"},

@@ -2,7 +2,7 @@
 // bytes into a terminal emulator: after every frame the emulator must show
 // the cell screen (characters, colours, attributes, cursor).
 //
-// Input: a setup byte, then the edits and updates of tests/vterm_check.h.
+// Input: a setup byte, then the edits and updates of tests/support/vterm_check.h.
 // Setup bits: 0 linux rather than xterm-256color, 1-2 adapter kind (0 is 3),
 // 3 not UTF-8, 4 24 lines, 5 updates cut into parts by a small output.
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "console/terminal/screen_writer.h"
-#include "tests/vterm_check.h"
+#include "tests/support/vterm_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pellix;

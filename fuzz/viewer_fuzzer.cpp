@@ -162,28 +162,9 @@ void read_image(Reader& in, bool raw, DocumentImage& image) {
 }
 
 void queue_keys(Reader& in) {
-    while (in.pos < in.size) {
-        std::uint8_t code = in.byte();
-        if (code == key_escape) {
-            if (in.pos == in.size) break;
-            const std::uint8_t n = in.byte();
-            if (n != key_escape) {
-                char pause[16];
-                if (n == 0) {
-                    std::snprintf(pause, sizeof pause, "<Pause>");
-                } else {
-                    std::snprintf(pause, sizeof pause, "<Polls:%u>", static_cast<unsigned>(n));
-                }
-                headless_push_keys(pause);
-                continue;
-            }
-        }
-        if (code == key_break) {
-            headless_push_break();
-            continue;
-        }
-        headless_push_code(code);
-    }
+    ScriptedKey k;
+    while (in.pos < in.size && read_key(in.data, in.size, in.pos, k))
+        headless_push(k);
 }
 
 }  // namespace

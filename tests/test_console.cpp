@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/headless/headless.h"
-#include "tests/console_helpers.h"
+#include "tests/support/console_helpers.h"
 
 namespace pellix {
 namespace {
@@ -237,6 +237,21 @@ TEST_F(ConsoleTest, BeforeKeyHookRunsAheadOfEveryTake) {
     EXPECT_EQ(taken_before, (std::vector<std::uint32_t>{0, 1, 2, 3}));
     EXPECT_FALSE(key_available(*c));  // the hook is only called when a key is taken
     EXPECT_EQ(taken_before.size(), 4u);
+}
+
+// The virtual clock is the time the reader takes: a wait that a waiting key
+// ends lets none pass, so the reader's own pauses still last as written.
+TEST_F(ConsoleTest, AWaitForOutputEndedByAKeyTakesNoTime) {
+    ASSERT_TRUE(headless_push_keys("a <Ms:100> b"));
+    wait_key_or_output(*c, WaitHandle{}, 500);
+    EXPECT_EQ(headless_stats().clock_ms, 0u);
+    EXPECT_EQ(read_key(*c).code, 'a');
+    EXPECT_FALSE(key_available(*c));
+    wait_key_or_output(*c, WaitHandle{}, 60);
+    EXPECT_FALSE(key_available(*c)) << "the pause of 100 ms is not over after 60";
+    wait_key_or_output(*c, WaitHandle{}, 60);
+    EXPECT_TRUE(key_available(*c));
+    EXPECT_EQ(headless_stats().clock_ms, 120u);
 }
 
 }  // namespace

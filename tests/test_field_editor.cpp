@@ -5,7 +5,7 @@
 
 #include "console/field_editor.h"
 #include "console/headless/headless.h"
-#include "tests/console_helpers.h"
+#include "tests/support/console_helpers.h"
 
 namespace pellix {
 namespace {

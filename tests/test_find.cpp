@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "find/find.h"
-#include "tests/viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 #include "tools/image_source.h"
 
 namespace pellix::test {

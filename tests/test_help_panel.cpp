@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 
 namespace pellix::test {
 namespace {

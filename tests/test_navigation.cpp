@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "tests/viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 
 namespace pellix::test {
 namespace {
@@ -76,14 +76,6 @@ TEST(Navigation, PageArithmetic) {
             EXPECT_EQ(line_on_row(*run, row), line <= c.lines ? line : 0) << "row " << row;
         }
     }
-}
-
-// 100 numbered lines with a menu on line 1 pointing near the end.
-std::string document_with_link_to(const std::string& target) {
-    std::string text = "1{link " + target + "} Near the end\n";
-    for (int i = 2; i <= 100; ++i)
-        text += "Line " + std::to_string(i) + "\n";
-    return text;
 }
 
 TEST(Navigation, LinkNearTheEndLeavesBlankRows) {
@@ -191,20 +183,6 @@ TEST(Navigation, DigitSearchStopsAtTheEndOfAShortText) {
     const auto run = run_document(DocumentSpec{"1{link 2}\nend"}, "1 5 9");
     EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
     EXPECT_EQ(run->row(2).substr(0, 4), "end ");
-}
-
-std::string document_with_picks(int count, int on_line = 2) {
-    std::string text;
-    for (int line = 1; line <= 120; ++line) {
-        if (line == on_line) {
-            for (int n = 1; n <= count; ++n)
-                text += std::to_string(n) + "{link " + std::to_string(10 * n) + "} ";
-            text += "\n";
-        } else {
-            text += "Line " + std::to_string(line) + "\n";
-        }
-    }
-    return text;
 }
 
 TEST(Navigation, MenuPicks) {

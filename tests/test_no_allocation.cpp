@@ -5,7 +5,7 @@
 #include <new>
 
 #include "console/terminal/screen_writer.h"
-#include "tests/viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 
 namespace {
 bool counting = false;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "page/page.h"
-#include "tests/viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 #include "tools/image_source.h"
 
 namespace pellix::test {

@@ -15,7 +15,7 @@
 
 #include "print/print_dialog.h"
 #include "print/print_stream.h"
-#include "tests/viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 
 namespace pellix::test {
 namespace {

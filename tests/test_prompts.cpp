@@ -5,7 +5,7 @@
 
 #include "console/headless/headless.h"
 #include "page/prompts.h"
-#include "tests/console_helpers.h"
+#include "tests/support/console_helpers.h"
 
 namespace pellix {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "console/terminal/screen_writer.h"
-#include "tests/vterm_check.h"
+#include "tests/support/vterm_check.h"
 
 namespace pellix::test {
 namespace {

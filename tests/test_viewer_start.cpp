@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tests/viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 #include "tools/image_source.h"
 
 namespace pellix::test {

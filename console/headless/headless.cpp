@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "console/headless/key_notation.h"
 #include "console/keys.h"
 #include "console/platform.h"
 
@@ -31,6 +32,7 @@ struct Headless {
     HeadlessSetup setup;
     QueuedKey queue[queue_capacity];
     std::size_t head = 0, tail = 0;
+    std::size_t ends_at = queue_capacity + 1;  // where the input goes away
     bool break_noted = false;
     HeadlessStats stats;
     bool exhausted = false;  // a wait found the script empty
@@ -41,7 +43,11 @@ struct Headless {
 Headless state;
 
 void push(const QueuedKey& k) {
-    if (state.tail < queue_capacity) state.queue[state.tail++] = k;
+    if (state.tail < queue_capacity && state.tail < state.ends_at) state.queue[state.tail++] = k;
+}
+
+bool input_gone() {
+    return state.head >= state.ends_at;
 }
 
 // A pause ends when the program waits for a key: it is over by then.
@@ -52,6 +58,7 @@ void skip_pauses() {
 
 // The input as a program sees it once the script is over: gone.
 constexpr Exit script_over{1};
+constexpr Exit input_lost{1};
 
 Exit starve() {
     state.exhausted = true;
@@ -63,6 +70,7 @@ Exit starve() {
 void headless_reset(const HeadlessSetup& setup) {
     state.setup = setup;
     state.head = state.tail = 0;
+    state.ends_at = queue_capacity + 1;
     state.break_noted = false;
     state.exhausted = false;
     state.stats = HeadlessStats{};
@@ -76,69 +84,20 @@ void headless_push_break() {
     push(QueuedKey{key_break, true});
 }
 
+void headless_push(const ScriptedKey& k) {
+    push(QueuedKey{k.code, k.is_break, k.is_pause, k.polls, k.ms});
+}
+
 bool headless_push_keys(std::string_view keys) {
-    QueuedKey staged[512];
-    std::size_t n = 0;
-    auto stage = [&](std::uint8_t code, bool is_break = false, bool is_pause = false) {
-        if (n < std::size(staged)) staged[n++] = QueuedKey{code, is_break, is_pause};
-    };
-    std::size_t i = 0;
-    while (i < keys.size()) {
-        if (keys[i] == ' ') {
-            ++i;
-            continue;
-        }
-        if (keys[i] == '<') {
-            const std::size_t close = keys.find('>', i);
-            if (close == std::string_view::npos) return false;
-            const std::string_view name = keys.substr(i + 1, close - i - 1);
-            i = close + 1;
-            if (name == "Break") {
-                stage(key_break, true);
-                continue;
-            }
-            if (name == "Pause") {
-                stage(0, false, true);
-                continue;
-            }
-            if (name.starts_with("Polls:") || name.starts_with("Ms:")) {  // <Polls:100> <Ms:500>
-                const bool polls = name[0] == 'P';
-                std::uint32_t count = 0;
-                for (char ch : name.substr(polls ? 6 : 3)) {
-                    if (ch < '0' || ch > '9') return false;
-                    count = count * 10 + static_cast<std::uint32_t>(ch - '0');
-                }
-                if (n < std::size(staged)) {
-                    staged[n++] = QueuedKey{0, false, true, polls ? count : 0, polls ? 0 : count};
-                }
-                continue;
-            }
-            if (name.size() > 1 && name[0] == '#') {  // a raw code: <#127>
-                int code = 0;
-                for (char ch : name.substr(1)) {
-                    if (ch < '0' || ch > '9') return false;
-                    code = code * 10 + (ch - '0');
-                    if (code > 255) return false;
-                }
-                stage(static_cast<std::uint8_t>(code));
-                continue;
-            }
-            bool found = false;
-            for (const NamedKey& k : named_keys) {
-                if (k.name != name) continue;
-                if (k.extended) stage(0);
-                stage(k.code);
-                found = true;
-                break;
-            }
-            if (!found) return false;
-            continue;
-        }
-        stage(static_cast<std::uint8_t>(keys[i++]));
-    }
-    for (std::size_t k = 0; k < n; ++k)
-        push(staged[k]);
+    static KeyScript script;  // large: kept off the stack
+    if (!parse_key_notation(keys, script)) return false;
+    for (std::size_t i = 0; i < script.count; ++i)
+        headless_push(script.steps[i]);
     return true;
+}
+
+void headless_end_input() {
+    if (state.ends_at > state.tail) state.ends_at = state.tail;
 }
 
 std::size_t headless_keys_left() {
@@ -182,6 +141,7 @@ std::string headless_row_at_last_delay(int r) {
 }
 
 bool platform_key_waiting() {
+    if (input_gone()) return true;
     if (state.head == state.tail) return false;
     QueuedKey& next = state.queue[state.head];
     if (next.is_pause && next.ms > 0) {
@@ -204,6 +164,7 @@ bool platform_key_waiting() {
 
 Exit platform_wait_key() {
     skip_pauses();
+    if (input_gone()) return input_lost;
     if (!platform_key_waiting()) return starve();
     return Exit{};
 }
@@ -211,6 +172,7 @@ Exit platform_wait_key() {
 Key platform_take_key() {
     if (state.setup.before_key != nullptr) state.setup.before_key(state.setup.before_key_context);
     skip_pauses();
+    if (input_gone()) return Key{0, false, input_lost};
     if (state.head == state.tail) return Key{0, false, starve()};
     const QueuedKey k = state.queue[state.head++];
     if (k.is_break) state.break_noted = true;
@@ -233,10 +195,13 @@ void platform_bell() {
 Exit platform_delay(std::uint16_t ms) {
     state.stats.clock_ms += ms;
     std::copy(std::begin(state.shown), std::end(state.shown), state.shown_at_delay);
-    return Exit{};
+    return input_gone() ? input_lost : Exit{};
 }
 
 void platform_wait_key_or_output(WaitHandle, std::uint16_t ms) {
+    // A key already there ends the wait before it begins; looking does not
+    // count as one of a pause's looks.
+    if (input_gone() || (state.head < state.tail && !state.queue[state.head].is_pause)) return;
     // Time passes on the virtual clock; a moment of the real one keeps a
     // test that waits for another process from spinning.
     state.stats.clock_ms += ms;

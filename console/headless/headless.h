@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "console/console.h"
+#include "console/headless/key_notation.h"
 
 namespace pellix {
 
@@ -44,14 +45,13 @@ void headless_reset(const HeadlessSetup& setup = {});
 // Queues raw key codes; code 3 with is_break marks a break request (Ctrl-Break).
 void headless_push_code(std::uint8_t code);
 void headless_push_break();
-// Queues keys written in the notation of tests: "a b <PgDn> <F1> <Alt-1> <Esc>".
-// <#127> is the raw code 127. <Polls:N> holds the following keys back for N
-// looks (key_available) or until the program waits; <Ms:N> for N ms of the
-// virtual clock (delays, and the waits of a print job) or until the program
-// waits. <Pause> marks keys typed only once the program
-// waits again (after a help panel appeared, say): until then they are not reported as waiting.
+void headless_push(const ScriptedKey& k);
+// Queues keys written in the notation of tests (console/headless/key_notation.h).
 // Returns false (and queues nothing) on an unknown key name.
 bool headless_push_keys(std::string_view keys);
+// The input goes away after the keys queued so far, as when a terminal's
+// window is closed: from there on every wait and read gives exit code 1.
+void headless_end_input();
 std::size_t headless_keys_left();
 const HeadlessStats& headless_stats();
 // Row r (1..25) as the display showed it when the last delay began, so a

@@ -443,7 +443,8 @@ Exit platform_wait_key() {
         if (!term.started) mark_gone(1);
         pump(-1);
     }
-    return Exit{};
+    // Keys read before the input went away are still the program's.
+    return term.input.count > 0 ? Exit{} : Exit{term.gone_code};
 }
 
 Key platform_take_key() {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/headless/headless.h"
+#include "tests/support/documents.h"
 #include "viewer/viewer.h"
 
 namespace pellix::test {
@@ -40,8 +41,5 @@ struct ViewerRun {
 
 std::unique_ptr<ViewerRun> run_document(const DocumentSpec& spec, std::string_view keys = "",
                                         const HeadlessSetup& setup = {});
-
-// n lines "Line 1".."Line n", each ended by a line end.
-std::string numbered_lines(int n);
 
 }  // namespace pellix::test

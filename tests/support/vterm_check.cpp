@@ -1,4 +1,4 @@
-#include "tests/vterm_check.h"
+#include "tests/support/vterm_check.h"
 
 #include <cstring>
 #include <memory>

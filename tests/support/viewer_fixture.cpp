@@ -1,4 +1,4 @@
-#include "tests/viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -60,13 +60,6 @@ std::unique_ptr<ViewerRun> run_document(const DocumentSpec& spec, std::string_vi
     run->load(spec);
     run->start(keys, setup);
     return run;
-}
-
-std::string numbered_lines(int n) {
-    std::string s;
-    for (int i = 1; i <= n; ++i)
-        s += "Line " + std::to_string(i) + "\n";
-    return s;
 }
 
 }  // namespace pellix::test

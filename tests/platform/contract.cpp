@@ -1,0 +1,92 @@
+#include "tests/platform/contract.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "console/console.h"
+#include "console/platform.h"
+
+namespace pellix::contract {
+
+namespace {
+
+const char* op_name(Op op) {
+    switch (op) {
+        case Op::type: return "type";
+        case Op::lose_input: return "lose input";
+        case Op::key_waiting: return "platform_key_waiting";
+        case Op::wait_key: return "platform_wait_key";
+        case Op::take_key: return "platform_take_key";
+        case Op::flush: return "platform_flush_keys";
+        case Op::break_noted: return "platform_break_noted";
+        case Op::delay: return "platform_delay";
+        case Op::wait_output:
+        case Op::wait_blocked: return "platform_wait_key_or_output";
+    }
+    return "?";
+}
+
+std::string broke(int index, const Step& s, const char* expected, int want, int got) {
+    char text[160];
+    std::snprintf(text, sizeof text, "step %d, %s: %s %d expected, %d given", index + 1,
+                  op_name(s.op), expected, want, got);
+    return text;
+}
+
+std::string run_step(int index, const Step& s) {
+    switch (s.op) {
+        case Op::type: driver_type(s.text); return "";
+        case Op::lose_input: driver_lose_input(); return "";
+        case Op::key_waiting: {
+            const bool got = platform_key_waiting();
+            return got == s.flag ? "" : broke(index, s, "waiting", s.flag, got);
+        }
+        case Op::wait_key: {
+            const Exit got = platform_wait_key();
+            return got.code == s.exit ? "" : broke(index, s, "exit", s.exit, got.code);
+        }
+        case Op::take_key: {
+            const Key got = platform_take_key();
+            if (got.exit.code != s.exit) return broke(index, s, "exit", s.exit, got.exit.code);
+            if (!got.exit && got.code != s.value) return broke(index, s, "code", s.value, got.code);
+            return "";
+        }
+        case Op::flush: platform_flush_keys(); return "";
+        case Op::break_noted: {
+            const bool got = platform_break_noted();
+            return got == s.flag ? "" : broke(index, s, "noted", s.flag, got);
+        }
+        case Op::delay: {
+            const Exit got = platform_delay(static_cast<std::uint16_t>(s.value));
+            return got.code == s.exit ? "" : broke(index, s, "exit", s.exit, got.code);
+        }
+        case Op::wait_output:
+            platform_wait_key_or_output(driver_output_ready(), static_cast<std::uint16_t>(s.value));
+            return "";
+        case Op::wait_blocked:
+            platform_wait_key_or_output(driver_output_blocked(),
+                                        static_cast<std::uint16_t>(s.value));
+            return "";
+    }
+    return "an unknown step";
+}
+
+}  // namespace
+
+std::string run_case(const Case& c) {
+    const PlatformDisplay display = platform_open();
+    if (display.failed) return "platform_open failed";
+    // The display is taken at the first update, as in a program.
+    const auto console = std::make_unique<Console>();
+    platform_show(*console);
+    std::string failure;
+    for (int i = 0; i < max_steps && failure.empty(); ++i) {
+        const Step& s = c.steps[i];
+        if (s.op == Op::type && s.text[0] == '\0') break;  // the end of the case
+        failure = run_step(i, s);
+    }
+    platform_close(*console, 0);
+    return failure;
+}
+
+}  // namespace pellix::contract
