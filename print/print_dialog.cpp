@@ -14,12 +14,16 @@ constexpr Attribute prompt_attr = 0x1E;  // make_attr(14, 1): yellow on blue
 // A single-key prompt: raw codes, a..z folded, until one of the set arrives.
 Key ask_key(Console& c, const char* prompt, const char* set) {
     write_at(c, 1, status_row, prompt_attr, prompt);
+    c.key_wait = KeyWait::answer;
+    c.answers = set;
     for (;;) {
         Key key = read_key_code(c);
         if (key.exit) return key;
         key.code = upper_case(key.code);
         for (const char* s = set; *s != '\0'; ++s) {
-            if (static_cast<std::uint8_t>(*s) == key.code) return key;
+            if (static_cast<std::uint8_t>(*s) != key.code) continue;
+            c.key_wait = KeyWait::any;
+            return key;
         }
     }
 }
