@@ -64,7 +64,8 @@ struct Console {
     ScrollHint scrolled;          // since the last update of the display; reset by it
     bool scroll_unknown = false;  // rows moved in a way no one hint tells
     // Set by whoever reads keys, for as long as it reads them; answers holds
-    // the codes a question takes (Esc as 27) while key_wait is answer.
+    // the codes a question takes (Esc as 27), in the order to offer them,
+    // while key_wait is answer.
     KeyWait key_wait = KeyWait::any;
     const char* answers = "";
 };

@@ -148,13 +148,13 @@ Exit print_dialog(Console& c, Page& page, FieldEditor& editor, bool& entry_accep
     job.range_start = s.body_start;
     job.range_end = s.end_position;
     if (page.print_permission == PrintPermission::printer_or_file) {
-        const Key k = ask_key(c, "Send to <P>rinter or <F>ile ? ", "\033FP");
+        const Key k = ask_key(c, "Send to <P>rinter or <F>ile ? ", "PF\033");
         if (k.exit) return k.exit;
         if (k.code == key_esc) return Exit{};
         job.to_file = k.code == 'F';
         paint_command_bar(c, page);
     }
-    const Key k = ask_key(c, "<S>creen only or <W>hole manuscript ? ", "\033SW");
+    const Key k = ask_key(c, "<S>creen only or <W>hole manuscript ? ", "SW\033");
     if (k.exit) return k.exit;
     if (k.code == key_esc) return Exit{};
     job.screen_only = k.code == 'S';

@@ -168,7 +168,7 @@ TEST(ViewerStart, EachReadSaysWhatTheKeyIsFor) {
     EXPECT_EQ(seen.waits,
               "c c "                       // Down, two codes
               "c f f f f "                 // f, x, Left (two codes), Enter
-              "c a:\033FP a:\033SW a:YN "  // p, f, w, y
+              "c a:PF\033 a:SW\033 a:YN "  // p, f, w, y
               "f "                         // Esc in the file name
               "c c "                       // F1
               "* "                         // q closes the help panel

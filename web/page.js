@@ -187,6 +187,7 @@
 
   // --- what the bar offers --------------------------------------------------
 
+  // The answers in the order the engine gives them.
   const answerNames = { "\x1b": "Esc", Y: "Yes", N: "No" };
   function showAnswers(set) {
     answerKeys.replaceChildren(...[...set].map(ch => {

@@ -124,7 +124,7 @@ function screenBox(page) {
 // the cell lies outside the page.
 async function cellPoint(page, row, column) {
   await page.evaluate(([column]) => {
-    const pan = document.getElementById("pan"), screen = document.getElementById("screen");
+    const pan = document.getElementById("pan") || document.body, screen = document.getElementById("screen");
     const cell = screen.getBoundingClientRect().width / 80;
     const x = screen.offsetLeft + (column - 0.5) * cell;
     if (x < pan.scrollLeft || x > pan.scrollLeft + pan.clientWidth) pan.scrollLeft = x - pan.clientWidth / 2;
@@ -182,6 +182,15 @@ async function checkBoxJoint(page, name) {
 }
 
 let failures = 0, passes = 0;
+
+// A button of the page tapped, or a failure where the page has none.
+async function tapButton(page, selector, name) {
+  try {
+    await page.tap(selector, { timeout: 2000 });
+  } catch (e) {
+    check(false, `${name}: no button ${selector}`);
+  }
+}
 function check(ok, what) {
   if (ok) { passes++; return; }
   failures++;
@@ -243,8 +252,8 @@ async function phone(browser, viewport, requests) {
   // Readable, everything in view or a pan away, no room left over.
   await open();
   const layout = await page.evaluate(() => {
-    const box = e => e.getBoundingClientRect().toJSON();
-    const pan = document.getElementById("pan");
+    const box = e => (e || document.body).getBoundingClientRect().toJSON();
+    const pan = document.getElementById("pan") || document.body;
     return {
       font: parseFloat(getComputedStyle(document.getElementById("screen")).fontSize),
       screen: box(document.getElementById("screen")), bar: box(document.getElementById("bar")),
@@ -281,10 +290,10 @@ async function phone(browser, viewport, requests) {
     check(distance(outside, rgbOf(layout.background)) <= 6, `${name}: the screenshot shows ${outside} above the screen`);
   }
   if (layout.screen.right > vw) {
-    await page.evaluate(() => { const pan = document.getElementById("pan"); pan.scrollLeft = pan.scrollWidth; });
+    await page.evaluate(() => { const pan = document.getElementById("pan") || document.body; pan.scrollLeft = pan.scrollWidth; });
     const right = (await screenBox(page)).left + layout.screen.width;
     check(right <= vw + 1, `${name}: panned to its end, the screen still ends at ${right}px`);
-    await page.evaluate(() => { document.getElementById("pan").scrollLeft = 0; });
+    await page.evaluate(() => { (document.getElementById("pan") || document.body).scrollLeft = 0; });
   }
 
   if (upright) {
@@ -292,8 +301,10 @@ async function phone(browser, viewport, requests) {
     // on plain text, a blank row or the status row changes nothing.
     const taps = [[9, 9, "1"], [10, 9, "2"], [11, 9, "3"], [12, 9, "4"], [13, 9, "5"], [14, 9, "6"], [15, 9, "7"],
       [16, 9, "8"], [17, 9, "9"], [5, 3, ""], [18, 3, ""], [25, 3, ""]];
+    await open();
     for (const [row, column, keys] of taps) {
-      await open();
+      await page.keyboard.press("Home");
+      await waitForViewer(page);
       const p = await cellPoint(page, row, column);
       await page.touchscreen.tap(p.x, p.y);
       await waitForViewer(page);
@@ -330,12 +341,12 @@ async function phone(browser, viewport, requests) {
     // Sideways, the screen pans and no key is sent.
     await swipe(0, -200);
     compareGrid(`${name}: a sideways swipe`, headless("tour", "<End>"), await readGrid(page));
-    check(await page.evaluate(() => document.getElementById("pan").scrollLeft > 0), `${name}: a sideways swipe does not pan`);
+    check(await page.evaluate(() => (document.getElementById("pan") || document.body).scrollLeft > 0), `${name}: a sideways swipe does not pan`);
   } else {
     // Of two entries on a row, the one under the finger.
     const row = headless("tour", "<Alt-1>").rows.findIndex(r => r.includes("Back to the main menu")) + 1;
+    await open();
     for (const [column, keys] of [[6, "<Alt-1> 1"], [45, "<Alt-1> 2"]]) {
-      await open();
       await page.keyboard.press("Alt+Digit1");
       await waitForViewer(page);
       const p = await cellPoint(page, row, column);
@@ -350,7 +361,7 @@ async function phone(browser, viewport, requests) {
   const input = "#field-input";
   const find = async () => {
     await open();
-    await page.tap("#command-keys >> text=Find");
+    await tapButton(page, "#command-keys >> text=Find", name);
     await waitForViewer(page);
   };
   await find();
@@ -379,27 +390,27 @@ async function phone(browser, viewport, requests) {
   // A print to file through the answer buttons: the download is named as
   // typed, as text, with the bytes of the native job's file.
   await open();
-  const download = page.waitForEvent("download", { timeout: 5000 });
-  await page.tap("#print-key");
+  const download = page.waitForEvent("download", { timeout: 5000 }).catch(() => null);
+  await tapButton(page, "#print-key", name);
   for (const answer of ["F", "W", "Yes"]) {
     await waitForViewer(page);
-    await page.tap(`#answer-keys >> text="${answer}"`);
+    await tapButton(page, `#answer-keys >> text="${answer}"`, name);
   }
   await waitForViewer(page);
   check(await page.evaluate(() => document.activeElement.id === "field-input"), `${name}: the file name's field has no focus`);
   await page.keyboard.press("Enter");
   const d = await download;
-  const dir = reference({ doc: "tour", keys: "p f w y <Enter>" }).dir;
-  const native = fs.readFileSync(path.join(dir, "OUTFILE"));
-  check(d.suggestedFilename() === "OUTFILE.txt", `${name}: the download is named ${d.suggestedFilename()}`);
-  check(native.length > 0 && Buffer.compare(native, fs.readFileSync(await d.path())) === 0, `${name}: the download's bytes differ`);
+  check(d !== null, `${name}: no download`);
+  if (d) {
+    const dir = reference({ doc: "tour", keys: "p f w y <Enter>" }).dir;
+    const native = fs.readFileSync(path.join(dir, "OUTFILE"));
+    check(d.suggestedFilename() === "OUTFILE.txt", `${name}: the download is named ${d.suggestedFilename()}`);
+    check(native.length > 0 && Buffer.compare(native, fs.readFileSync(await d.path())) === 0, `${name}: the download's bytes differ`);
+  }
 
   if (upright) {
-    await checkBoxJoint(page, name);
-
     // Installable: a manifest with the document's name and two icons, all
     // inline; from file:// the only thing missing is a secure origin.
-    await open();
     const manifest = await touch.send("Page.getAppManifest");
     const parsed = JSON.parse(manifest.data || "{}");
     check(manifest.errors.length === 0, `${name}: manifest errors ${JSON.stringify(manifest.errors)}`);
@@ -410,6 +421,8 @@ async function phone(browser, viewport, requests) {
     const blocking = installability.installabilityErrors.map(e => e.errorId)
       .filter(id => id !== "not-from-secure-origin" && id !== "in-incognito");
     check(blocking.length === 0, `${name}: not installable: ${blocking.join(", ")}`);
+
+    await checkBoxJoint(page, name);
   }
   await context.close();
 }
