@@ -90,7 +90,8 @@
 
   // The font's advance and line box for a font of 1px, and how far the ink
   // of "║" reaches above and below the baseline, measured once.
-  const metrics = (() => {
+  let metrics = null;
+  function measureFont() {
     const probe = document.createElement("span");
     probe.style.cssText = "position:absolute;visibility:hidden;font-size:100px;line-height:normal;white-space:pre";
     probe.textContent = "\u2551".repeat(columns);
@@ -103,7 +104,7 @@
     const ink = g.measureText("\u2551");
     return { advance: box.width / columns / 100, line: box.height / 100, family,
       inkAscent: ink.actualBoundingBoxAscent / 1000, inkDescent: ink.actualBoundingBoxDescent / 1000 };
-  })();
+  }
 
   // The rows' height for a font size: the line box centres the glyphs in a
   // row, so a row may be no taller than lets the ink of "║" pass both its
@@ -141,6 +142,7 @@
   // readable font as tall as the room allows, panning sideways (a phone
   // upright); else the whole screen, however small.
   function fit() {
+    if (!metrics) metrics = measureFont();
     viewerEl.classList.remove("fitted");
     panEl.style.width = "";
     const tries = ["below", "beside"].map(arrangement => {
@@ -162,7 +164,7 @@
     font = Math.floor(font * 4) / 4;
     screenEl.style.setProperty("--font", font + "px");
     screenEl.style.setProperty("--row", rowHeight(font) + "px");
-    panEl.style.width = choice.arrangement === "beside" ? screenEl.offsetWidth + "px" : "";
+    panEl.style.width = choice.arrangement === "beside" ? Math.ceil(screenEl.getBoundingClientRect().width) + "px" : "";
     viewerEl.classList.add("fitted");
     showCursorCell();
   }
@@ -209,6 +211,7 @@
     answers = newAnswers;
     if (!changed) return;
     const editing = wait === Wait.field, asking = wait === Wait.answer;
+    const groups = [commandKeys, fieldKeys, answerKeys, picksEl].map(e => e.hidden).join();
     commandKeys.hidden = editing || asking;
     fieldKeys.hidden = !editing;
     answerKeys.hidden = !asking;
@@ -220,7 +223,8 @@
     } else if (document.activeElement === fieldEl) {
       screenEl.focus({ preventScroll: true });
     }
-    fit();
+    // The bar's size changes only with the groups it shows.
+    if (asking || groups !== [commandKeys, fieldKeys, answerKeys, picksEl].map(e => e.hidden).join()) fit();
   }
 
   // --- the page's side of the engine ---------------------------------------
@@ -249,7 +253,8 @@
         titled = true;
         const title = rowText(0).trim();
         if (title) document.title = title;
-        makeInstallable();
+        // Icons take a few milliseconds: after the first frame.
+        setTimeout(makeInstallable, 100);
       }
       offerKeys(keyWait, keyAnswers);
       if (cursorMoved) showCursorCell();
@@ -263,6 +268,7 @@
       engine = null;
       endedEl.hidden = false;
       offerKeys(Wait.any, "");
+      fit();
     },
     // The bytes a file job wrote, offered as a download of that name.
     fileJob(name, bytes) {
@@ -308,7 +314,10 @@
 
   function start() {
     const colour = colourArgument();
-    endedEl.hidden = true;
+    if (!endedEl.hidden) {
+      endedEl.hidden = true;
+      fit();
+    }
     running = true;
     page.wake = null;
     const module = {
@@ -321,7 +330,11 @@
     PellixEngine(module).then(m => {
       if (!running) return;
       engine = m;
-      printKey.hidden = !m._pellix_web_can_print();
+      const printable = m._pellix_web_can_print() !== 0;
+      if (printKey.hidden === printable) {
+        printKey.hidden = !printable;
+        fit();
+      }
     });
   }
 
@@ -564,7 +577,8 @@
   });
   window.addEventListener("resize", fit);
 
-  fit();
+  // The engine compiles while the page measures its font.
   start();
+  fit();
   screenEl.focus({ preventScroll: true });
 })();
