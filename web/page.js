@@ -141,29 +141,51 @@
   // readable size where either allows it (the larger wins); else, below, a
   // readable font as tall as the room allows, panning sideways (a phone
   // upright); else the whole screen, however small.
+  // The bar is measured with its command keys, the largest set it shows,
+  // and keeps that room whatever it shows: the screen does not change size
+  // while a field is edited or a question asked.
+  const barEl = document.getElementById("bar");
   function fit() {
     if (!metrics) metrics = measureFont();
-    viewerEl.classList.remove("fitted");
+    viewerEl.classList.remove("fitted", "panning");
     panEl.style.width = "";
+    barEl.style.minWidth = barEl.style.minHeight = "";
+    const shown = [commandKeys, fieldKeys, answerKeys, picksEl].map(e => e.hidden);
+    commandKeys.hidden = false;
+    fieldKeys.hidden = answerKeys.hidden = true;
+    picksEl.hidden = picksToggle.getAttribute("aria-expanded") !== "true";
     const tries = ["below", "beside"].map(arrangement => {
       viewerEl.classList.toggle("beside", arrangement === "beside");
       const width = panEl.clientWidth, height = panEl.clientHeight;
       return { arrangement, width, height, whole: fitting(width, height) };
     });
     const best = tries[0].whole >= tries[1].whole ? tries[0] : tries[1];
-    let choice = best, font = best.whole;
+    let choice = best, font = best.whole, panning = false;
     if (best.whole < readableFont) {
       const tall = tries[0].height / (rows * metrics.line);
       if (tall >= readableFont) {
         choice = tries[0];
         font = tall;
+        panning = true;
       }
     }
-    font = Math.min(font, largestFont);
     viewerEl.classList.toggle("beside", choice.arrangement === "beside");
-    font = Math.floor(font * 4) / 4;
+    viewerEl.classList.toggle("panning", panning);
+    // Rows come out no taller than the line box: grow the font in quarter
+    // pixels while its rows (and, unless panning, its columns) still fit.
+    font = Math.floor(Math.min(font, largestFont) * 4) / 4;
+    let row = rowHeight(font);
+    for (let next = font + 0.25; next <= largestFont; next += 0.25) {
+      const nextRow = rowHeight(next);
+      if (rows * nextRow > choice.height || (!panning && columns * metrics.advance * next > choice.width)) break;
+      font = next;
+      row = nextRow;
+    }
     screenEl.style.setProperty("--font", font + "px");
-    screenEl.style.setProperty("--row", rowHeight(font) + "px");
+    screenEl.style.setProperty("--row", row + "px");
+    if (choice.arrangement === "beside") barEl.style.minWidth = barEl.offsetWidth + "px";
+    else barEl.style.minHeight = barEl.offsetHeight + "px";
+    [commandKeys.hidden, fieldKeys.hidden, answerKeys.hidden, picksEl.hidden] = shown;
     panEl.style.width = choice.arrangement === "beside" ? Math.ceil(screenEl.getBoundingClientRect().width) + "px" : "";
     viewerEl.classList.add("fitted");
     showCursorCell();
@@ -211,7 +233,6 @@
     answers = newAnswers;
     if (!changed) return;
     const editing = wait === Wait.field, asking = wait === Wait.answer;
-    const groups = [commandKeys, fieldKeys, answerKeys, picksEl].map(e => e.hidden).join();
     commandKeys.hidden = editing || asking;
     fieldKeys.hidden = !editing;
     answerKeys.hidden = !asking;
@@ -223,8 +244,6 @@
     } else if (document.activeElement === fieldEl) {
       screenEl.focus({ preventScroll: true });
     }
-    // The bar's size changes only with the groups it shows.
-    if (asking || groups !== [commandKeys, fieldKeys, answerKeys, picksEl].map(e => e.hidden).join()) fit();
   }
 
   // --- the page's side of the engine ---------------------------------------
@@ -455,7 +474,7 @@
 
   // --- buttons ------------------------------------------------------------
 
-  document.getElementById("bar").addEventListener("click", e => {
+  barEl.addEventListener("click", e => {
     const button = e.target.closest("button");
     if (!button) return;
     if (button === picksToggle) {
@@ -472,7 +491,7 @@
   });
   // A button taken with the mouse or a finger leaves the focus where it was:
   // on the field's input, the keyboard stays open.
-  document.getElementById("bar").addEventListener("mousedown", e => {
+  barEl.addEventListener("mousedown", e => {
     if (e.target.closest("button")) e.preventDefault();
   });
   endedEl.addEventListener("click", () => { if (!running) start(); });
