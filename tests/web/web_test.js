@@ -244,7 +244,6 @@ async function phone(browser, viewport, requests) {
   page.on("pageerror", e => { failures++; console.log(`FAIL: ${name}: page error: ${e.message}`); });
   const touch = await context.newCDPSession(page);
   const open = async () => {
-    await page.goto("about:blank");
     await page.goto("file://" + pageOf("tour"));
     await waitForViewer(page);
   };
@@ -260,10 +259,12 @@ async function phone(browser, viewport, requests) {
       pan: box(pan), panWidth: pan.scrollWidth, pageWidth: document.documentElement.scrollWidth,
       pageHeight: document.documentElement.scrollHeight,
       background: getComputedStyle(document.body).backgroundColor,
+      viewport: document.querySelector("meta[name=viewport]").content,
     };
   });
   const { width: vw, height: vh } = viewport;
   if (upright) check(layout.font >= 12, `${name}: the grid's font is ${layout.font}px`);
+  check(!/user-scalable\s*=\s*(no|0)|maximum-scale/.test(layout.viewport), `${name}: the page stops zooming: ${layout.viewport}`);
   check(layout.screen.top >= 0 && layout.screen.bottom <= vh, `${name}: rows 1-25 lie at ${layout.screen.top}..${layout.screen.bottom}, the page is ${vh} high`);
   check(layout.bar.left >= 0 && layout.bar.right <= vw && layout.bar.top >= 0 && layout.bar.bottom <= vh,
     `${name}: the bar lies at ${JSON.stringify(layout.bar)}`);
@@ -356,59 +357,60 @@ async function phone(browser, viewport, requests) {
     }
   }
 
-  // Find: the hidden input takes the focus, and the phone's keyboard types
-  // into it, with real key events or as an input method's text.
-  const input = "#field-input";
-  const find = async () => {
-    await open();
-    await tapButton(page, "#command-keys >> text=Find", name);
-    await waitForViewer(page);
-  };
-  await find();
-  const field = await page.evaluate(() => {
-    const e = document.activeElement;
-    return { id: e.id, inputmode: e.inputMode, autocomplete: e.autocomplete, autocorrect: e.getAttribute("autocorrect"),
-      autocapitalize: e.autocapitalize, spellcheck: e.spellcheck };
-  });
-  check(field.id === "field-input" && field.inputmode === "text" && field.autocomplete === "off" &&
-    field.autocorrect === "off" && field.autocapitalize === "none" && !field.spellcheck,
-    `${name}: while Find's field is edited the focus is on ${JSON.stringify(field)}`);
-  await page.keyboard.type("print");
-  await page.keyboard.press("Enter");
-  await waitForViewer(page);
-  compareGrid(`${name}: Find typed on the phone`, headless("tour", "f p r i n t <Enter>"), await readGrid(page));
-  check(await page.evaluate(() => document.activeElement.id !== "field-input"), `${name}: the input keeps the focus after Find`);
-  await find();
-  await touch.send("Input.imeSetComposition", { text: "prx", selectionStart: 3, selectionEnd: 3 });
-  await touch.send("Input.imeSetComposition", { text: "pr", selectionStart: 2, selectionEnd: 2 });
-  await touch.send("Input.insertText", { text: "print" });
-  await waitForViewer(page);
-  await page.keyboard.press("Enter");
-  await waitForViewer(page);
-  compareGrid(`${name}: Find composed by an input method`, headless("tour", "f p r i n t <Enter>"), await readGrid(page));
-
-  // A print to file through the answer buttons: the download is named as
-  // typed, as text, with the bytes of the native job's file.
-  await open();
-  const download = page.waitForEvent("download", { timeout: 5000 }).catch(() => null);
-  await tapButton(page, "#print-key", name);
-  for (const answer of ["F", "W", "Yes"]) {
-    await waitForViewer(page);
-    await tapButton(page, `#answer-keys >> text="${answer}"`, name);
-  }
-  await waitForViewer(page);
-  check(await page.evaluate(() => document.activeElement.id === "field-input"), `${name}: the file name's field has no focus`);
-  await page.keyboard.press("Enter");
-  const d = await download;
-  check(d !== null, `${name}: no download`);
-  if (d) {
-    const dir = reference({ doc: "tour", keys: "p f w y <Enter>" }).dir;
-    const native = fs.readFileSync(path.join(dir, "OUTFILE"));
-    check(d.suggestedFilename() === "OUTFILE.txt", `${name}: the download is named ${d.suggestedFilename()}`);
-    check(native.length > 0 && Buffer.compare(native, fs.readFileSync(await d.path())) === 0, `${name}: the download's bytes differ`);
-  }
-
+  // On the side, the same page behaves the same; upright is enough for
+  // the rest.
   if (upright) {
+    // Find: the hidden input takes the focus, and the phone's keyboard types
+    // into it, with real key events or as an input method's text.
+    const find = async () => {
+      await open();
+      await tapButton(page, "#command-keys >> text=Find", name);
+      await waitForViewer(page);
+    };
+    await find();
+    const field = await page.evaluate(() => {
+      const e = document.activeElement;
+      return { id: e.id, inputmode: e.inputMode, autocomplete: e.autocomplete, autocorrect: e.getAttribute("autocorrect"),
+        autocapitalize: e.autocapitalize, spellcheck: e.spellcheck };
+    });
+    check(field.id === "field-input" && field.inputmode === "text" && field.autocomplete === "off" &&
+      field.autocorrect === "off" && field.autocapitalize === "none" && !field.spellcheck,
+      `${name}: while Find's field is edited the focus is on ${JSON.stringify(field)}`);
+    await page.keyboard.type("print");
+    await page.keyboard.press("Enter");
+    await waitForViewer(page);
+    compareGrid(`${name}: Find typed on the phone`, headless("tour", "f p r i n t <Enter>"), await readGrid(page));
+    check(await page.evaluate(() => document.activeElement.id !== "field-input"), `${name}: the input keeps the focus after Find`);
+    await find();
+    await touch.send("Input.imeSetComposition", { text: "prx", selectionStart: 3, selectionEnd: 3 });
+    await touch.send("Input.imeSetComposition", { text: "pr", selectionStart: 2, selectionEnd: 2 });
+    await touch.send("Input.insertText", { text: "print" });
+    await waitForViewer(page);
+    await page.keyboard.press("Enter");
+    await waitForViewer(page);
+    compareGrid(`${name}: Find composed by an input method`, headless("tour", "f p r i n t <Enter>"), await readGrid(page));
+
+    // A print to file through the answer buttons: the download is named as
+    // typed, as text, with the bytes of the native job's file.
+    await open();
+    const download = page.waitForEvent("download", { timeout: 5000 }).catch(() => null);
+    await tapButton(page, "#print-key", name);
+    for (const answer of ["F", "W", "Yes"]) {
+      await waitForViewer(page);
+      await tapButton(page, `#answer-keys >> text="${answer}"`, name);
+    }
+    await waitForViewer(page);
+    check(await page.evaluate(() => document.activeElement.id === "field-input"), `${name}: the file name's field has no focus`);
+    await page.keyboard.press("Enter");
+    const d = await download;
+    check(d !== null, `${name}: no download`);
+    if (d) {
+      const dir = reference({ doc: "tour", keys: "p f w y <Enter>" }).dir;
+      const native = fs.readFileSync(path.join(dir, "OUTFILE"));
+      check(d.suggestedFilename() === "OUTFILE.txt", `${name}: the download is named ${d.suggestedFilename()}`);
+      check(native.length > 0 && Buffer.compare(native, fs.readFileSync(await d.path())) === 0, `${name}: the download's bytes differ`);
+    }
+
     // Installable: a manifest with the document's name and two icons, all
     // inline; from file:// the only thing missing is a secure origin.
     const manifest = await touch.send("Page.getAppManifest");
@@ -454,6 +456,9 @@ async function phone(browser, viewport, requests) {
     compareGrid(c.name, cells, await readGrid(page));
     const ended = await page.evaluate(() => !document.getElementById("ended").hidden);
     check(ended === cells.ended, `${c.name}: the page ${ended ? "shows" : "does not show"} the end line`);
+    // Print is offered where the document allows it: the tour, not the manual.
+    const printKey = await page.evaluate(() => { const k = document.getElementById("print-key"); return k && !k.hidden; });
+    check(cells.ended || printKey === (c.doc === "tour"), `${c.name}: the Print key is ${printKey ? "offered" : "not offered"}`);
     if (download) {
       const d = await download;
       const native = fs.readFileSync(path.join(dir, c.file));
