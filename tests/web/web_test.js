@@ -2,8 +2,10 @@
 // for each document and key script, the 2000 cells of the page's grid (their
 // text, and their colours as the browser computes them) must equal the cells
 // the headless engine shows; a file print's download must equal the file
-// the native job writes. Also: the page makes no request, and each PC key
-// comes from the browser key that stands for it.
+// the native job writes. Also: the page makes no request, each PC key
+// comes from the browser key that stands for it, a click is a tap, box
+// lines join; and on a phone, the layout, taps, swipes, Find through the
+// hidden input, the print dialog's answer buttons and the manifest.
 // Usage: node web_test.js BUILD_DIR SOURCE_DIR
 "use strict";
 const { chromium } = require("playwright-core");
