@@ -62,7 +62,14 @@ void read_layout() {
 // send: false leaves the bytes in the output for more to join them. An
 // update too large for the buffer goes out in parts.
 void compose(const Console& c, bool send = true) {
-    while (!vt_frame(term.vt, c, output))
+    Frame frame;
+    frame.cells = c.cells;
+    frame.cursor_visible = cursor_visible(c);
+    frame.cursor_col = c.cursor_col;
+    frame.cursor_row = c.cursor_row;
+    frame.bright_backgrounds = c.bright_backgrounds;
+    frame.scroll = c.scroll_unknown ? ScrollHint{} : c.scrolled;
+    while (!vt_frame(term.vt, frame, output))
         flush_output();
     if (send) flush_output();
 }

@@ -79,19 +79,14 @@ void vt_crash_bytes(const VtSession& s, WriterOutput& out) {
     append_leave(s.description, s.modes, scratch, out);
 }
 
-bool vt_frame(VtSession& s, const Console& c, WriterOutput& out) {
+bool vt_frame(VtSession& s, const Frame& next, WriterOutput& out) {
     if (!s.fits) {
         if (!s.notice_shown) append_notice(s, out);
         return true;
     }
     s.notice_shown = false;
-    Frame frame;
-    frame.cells = c.cells;
-    frame.cursor_visible = cursor_visible(c);
-    frame.cursor_col = c.cursor_col;
-    frame.cursor_row = c.cursor_row;
-    frame.bright_backgrounds = c.bright_backgrounds;
-    frame.scroll = c.scroll_unknown || s.cut ? ScrollHint{} : c.scrolled;
+    Frame frame = next;
+    if (s.cut) frame.scroll = ScrollHint{};
     if (s.bell_pending && append(out, "\a", 1)) s.bell_pending = false;
     s.cut = !compose_update(s.description, s.setup, frame, s.writer, out);
     return !s.cut;

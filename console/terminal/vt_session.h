@@ -60,8 +60,9 @@ bool vt_resume(VtSession& s, WriterOutput& out);
 void vt_crash_bytes(const VtSession& s, WriterOutput& out);
 
 // The console's next picture, or the notice of a window too small (once).
-// False when out filled first: send it, empty it, and call again.
-bool vt_frame(VtSession& s, const Console& c, WriterOutput& out);
+// False when out filled first: send it, empty it, and call again with the
+// same frame (the rest then goes without the scroll hint).
+bool vt_frame(VtSession& s, const Frame& frame, WriterOutput& out);
 // The next frame rings the bell.
 void vt_bell(VtSession& s);
 // Forget what the terminal shows: the next frame repaints all.
