@@ -1,6 +1,8 @@
 // The web viewer in headless chromium: the manual's page size, the time from
 // the start of loading to the first filled grid (and to the frame after it),
-// and from a key to the repainted grid. Medians of several runs.
+// from a key to the repainted grid, and, on a phone (390x844, touch), from
+// a tap on a menu entry of the tour to the repainted grid. Medians of
+// several runs.
 // Usage: node web_bench.js BUILD_DIR SOURCE_DIR [RUNS]
 "use strict";
 const { chromium } = require("playwright-core");
@@ -12,9 +14,11 @@ const path = require("path");
 const [buildDir, sourceDir] = process.argv.slice(2, 4).map(p => path.resolve(p));
 const runs = Number(process.argv[4] || 15);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "pellix-web-bench-"));
-const manual = path.join(work, "manual.html");
-execFileSync(path.join(buildDir, "pellix"), ["build", "--web", path.join(sourceDir, "images/manual.txt"),
-  "-o", manual, "--engine", path.join(buildDir, "pellix-engine.html")]);
+const manual = path.join(work, "manual.html"), tour = path.join(work, "tour.html");
+for (const [source, page] of [["images/manual.txt", manual], ["examples/tour.txt", tour]]) {
+  execFileSync(path.join(buildDir, "pellix"), ["build", "--web", path.join(sourceDir, source),
+    "-o", page, "--engine", path.join(buildDir, "pellix-engine.html")]);
+}
 
 const median = xs => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
@@ -43,12 +47,36 @@ const median = xs => { const s = [...xs].sort((a, b) => a - b); return s[Math.fl
       if (k === "F1") await page.keyboard.press("Escape");  // closes the panel
     }
   }
+  // A tap on each of the tour's menu entries 1..9 (rows 9..17, column 9),
+  // then Home; from the tap's pointerup, when the page asks the engine.
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true,
+    deviceScaleFactor: 3, offline: true });
+  const touchPage = await phone.newPage();
+  await touchPage.goto("file://" + tour);
+  await touchPage.waitForFunction(() => window.pellix && window.pellix.state() === "waiting");
+  await touchPage.evaluate(() => {
+    document.addEventListener("pointerup", () => { window.tapAt = performance.now(); }, { capture: true });
+  });
+  const taps = [];
+  for (let i = 0; i < runs; i++) {
+    const row = 9 + (i % 9);
+    const at = await touchPage.evaluate(row => {
+      const b = document.getElementById("screen").getBoundingClientRect();
+      return { x: b.left + 8.5 * b.width / 80, y: b.top + (row - 0.5) * b.height / 25 };
+    }, row);
+    await touchPage.touchscreen.tap(at.x, at.y);
+    await touchPage.waitForFunction(() => window.pellix.state() === "waiting" && window.pellix.times().lastShow > window.tapAt);
+    taps.push(await touchPage.evaluate(() => window.pellix.times().lastShow - window.tapAt));
+    await touchPage.keyboard.press("Home");
+    await touchPage.waitForFunction(() => window.pellix.state() === "waiting");
+  }
   await browser.close();
   const size = fs.statSync(manual).size;
   console.log(`manual page                      ${size} bytes (${(size / 1024).toFixed(1)} KB)`);
   console.log(`load start to first filled grid  ${median(first).toFixed(1)} ms`);
   console.log(`load start to first paint (FCP)  ${median(frame).toFixed(1)} ms`);
   for (const k of keyNames) console.log(`key ${k.padEnd(10)} to grid updated  ${median(keys[k]).toFixed(2)} ms`);
+  console.log(`tap on a menu entry to grid      ${median(taps).toFixed(2)} ms (390x844, touch)`);
   console.log(`medians of ${runs} runs`);
   fs.rmSync(work, { recursive: true, force: true });
 })();

@@ -50,6 +50,11 @@ struct ScrollHint {
     std::int8_t lines = 0;
 };
 
+// What the program waits for a key for, so that a display without a keyboard
+// can offer what is taken: a command of the key loop, a field's text, one of
+// the answers of a row-25 question, or any key (help, a print job).
+enum class KeyWait : std::uint8_t { any, command, field, answer };
+
 // The one console of the program. Invariants: cursor lies inside window;
 // window lies inside the screen; cells has exactly screen_cells entries.
 struct Console {
@@ -65,6 +70,11 @@ struct Console {
     std::uint8_t normal_cursor_start = 6;
     ScrollHint scrolled;          // since the last update of the display; reset by it
     bool scroll_unknown = false;  // rows moved in a way no one hint tells
+    // Set by whoever reads keys, for as long as it reads them; answers holds
+    // the codes a question takes (Esc as 27), in the order to offer them,
+    // while key_wait is answer.
+    KeyWait key_wait = KeyWait::any;
+    const char* answers = "";
 };
 
 // The program must end, with this exit code: a break request (255), the

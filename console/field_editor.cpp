@@ -102,6 +102,7 @@ FieldEntry edit_field(Console& c, FieldEditor& editor, std::uint8_t column, std:
     repaint(c, f);
     f.pos = f.text.length < f.width ? f.text.length + 1 : f.width;
     place_cursor(c, f);
+    c.key_wait = KeyWait::field;
     Key key;
     do {
         key = read_key(c);
@@ -123,6 +124,7 @@ FieldEntry edit_field(Console& c, FieldEditor& editor, std::uint8_t column, std:
             place_cursor(c, f);
         }
     } while (key.code != key_enter && key.code != key_esc);
+    c.key_wait = KeyWait::any;
     cursor_hidden(c);
     c.console_attr = text_attr;
     return FieldEntry{f.text, key.code == key_enter, Exit{}};

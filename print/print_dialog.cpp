@@ -14,12 +14,16 @@ constexpr Attribute prompt_attr = 0x1E;  // make_attr(14, 1): yellow on blue
 // A single-key prompt: raw codes, a..z folded, until one of the set arrives.
 Key ask_key(Console& c, const char* prompt, const char* set) {
     write_at(c, 1, status_row, prompt_attr, prompt);
+    c.key_wait = KeyWait::answer;
+    c.answers = set;
     for (;;) {
         Key key = read_key_code(c);
         if (key.exit) return key;
         key.code = upper_case(key.code);
         for (const char* s = set; *s != '\0'; ++s) {
-            if (static_cast<std::uint8_t>(*s) == key.code) return key;
+            if (static_cast<std::uint8_t>(*s) != key.code) continue;
+            c.key_wait = KeyWait::any;
+            return key;
         }
     }
 }
@@ -144,13 +148,13 @@ Exit print_dialog(Console& c, Page& page, FieldEditor& editor, bool& entry_accep
     job.range_start = s.body_start;
     job.range_end = s.end_position;
     if (page.print_permission == PrintPermission::printer_or_file) {
-        const Key k = ask_key(c, "Send to <P>rinter or <F>ile ? ", "\033FP");
+        const Key k = ask_key(c, "Send to <P>rinter or <F>ile ? ", "PF\033");
         if (k.exit) return k.exit;
         if (k.code == key_esc) return Exit{};
         job.to_file = k.code == 'F';
         paint_command_bar(c, page);
     }
-    const Key k = ask_key(c, "<S>creen only or <W>hole manuscript ? ", "\033SW");
+    const Key k = ask_key(c, "<S>creen only or <W>hole manuscript ? ", "SW\033");
     if (k.exit) return k.exit;
     if (k.code == key_esc) return Exit{};
     job.screen_only = k.code == 'S';

@@ -3,7 +3,9 @@
 #include <span>
 #include <string>
 
+#include "console/keys.h"
 #include "tests/support/viewer_fixture.h"
+#include "viewer/navigation.h"
 
 namespace pellix::test {
 namespace {
@@ -234,6 +236,69 @@ TEST(Navigation, AltZeroShowsTheMainMenu) {
         EXPECT_EQ(run->view().bottom_line - 22, c.top);
         EXPECT_NE(run->row(c.menu_row).find("enu"), std::string::npos);
     }
+}
+
+// A tap's key in the notation of the key scripts: "7", "<Alt-4>", or "".
+std::string tap_notation(const TapKey& k) {
+    if (!k.known) return "";
+    if (!k.extended) return std::string(1, static_cast<char>(k.code));
+    return "<Alt-" + std::to_string((k.code - scan::alt_1 + 1) % 10) + ">";
+}
+
+TEST(Navigation, TapsStandForTheKeyThatReachesTheRow) {
+    // Lines 1..9 on rows 2..10. The first nine links are the menu picks:
+    // 30, 40, 50, 35, 45 and the four of line 7; the link to 36 is none.
+    const std::string text =
+        "Menu\n"
+        "  1{link 30} Thirty        2{link 40} Forty\n"
+        "  3{link 50} Fifty\n"
+        "plain text\n"
+        "1{link 35} a second 1\n"
+        "see {link 45} there\n"
+        "{link 31}a {link 32}b {link 33}c {link 34}d\n"
+        "1{link 36} a third 1, no pick\n" +
+        numbered_lines(60);
+    struct Case {
+        const char* keys;  // before the tap
+        int row, column;
+        const char* key;
+    } const cases[] = {
+        {"", 3, 1, "1"},
+        {"", 3, 18, "1"},
+        {"", 3, 19, "2"},  // the column of the second entry's digit
+        {"", 3, 80, "2"},
+        {"", 4, 40, "3"},
+        // Its digit takes the entry above: the link is reached by its pick.
+        {"", 6, 1, "<Alt-4>"},
+        {"", 7, 9, "<Alt-5>"},
+        {"", 8, 1, "<Alt-6>"},
+        {"", 8, 10, "<Alt-9>"},
+        {"", 9, 1, ""},  // neither its digit nor a pick reaches it
+        {"", 2, 1, ""},
+        {"", 5, 1, ""},
+        {"", 1, 1, ""},
+        {"", 25, 1, ""},
+        // The rows hold other lines once the page has moved.
+        {"<Down>", 2, 1, "1"},
+        {"<Down>", 5, 1, "<Alt-4>"},
+        {"<Down> <Down>", 4, 1, "1"},
+        {"<Down> <Down>", 7, 1, ""},
+        {"<Down> <Down> <Down> <Down> <Down>", 4, 1, "1"},
+        {"<End>", 24, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("after '") + c.keys + "', row " + std::to_string(c.row) +
+                     " column " + std::to_string(c.column));
+        const auto run = run_document(DocumentSpec{text}, c.keys);
+        EXPECT_EQ(tap_notation(tap_key(run->viewer.page, c.row, c.column)), c.key);
+    }
+}
+
+TEST(Navigation, TapsPastTheEndOfTheTextGiveNothing) {
+    const auto run = run_document(DocumentSpec{"2{link 2}\nend"}, "");
+    EXPECT_EQ(tap_notation(tap_key(run->viewer.page, 2, 1)), "2");
+    for (int row = 3; row <= 24; ++row)
+        EXPECT_EQ(tap_notation(tap_key(run->viewer.page, row, 1)), "") << "row " << row;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/support/viewer_fixture.h"
@@ -140,6 +141,38 @@ TEST(ViewerStart, KeysWithoutACommandDoNothing) {
     EXPECT_EQ(run->row(2).substr(0, 7), "Line 1 ");
     EXPECT_EQ(run->view().bottom_line, 23);
     EXPECT_EQ(headless_stats().bells, 0u);
+}
+
+TEST(ViewerStart, EachReadSaysWhatTheKeyIsFor) {
+    // What the console says at every key taken: c the key loop, f a field,
+    // a:... the answers of a question, * any key.
+    struct Seen {
+        const Console* console;
+        std::string waits;
+    };
+    auto run = std::make_unique<ViewerRun>();
+    run->load(DocumentSpec{"fA title\n" + numbered_lines(40)});
+    Seen seen{&run->console, {}};
+    HeadlessSetup setup;
+    setup.before_key = [](void* context) {
+        Seen& s = *static_cast<Seen*>(context);
+        const Console& c = *s.console;
+        const char* names[] = {"*", "c", "f", "a:"};
+        s.waits += names[static_cast<int>(c.key_wait)];
+        if (c.key_wait == KeyWait::answer) s.waits += c.answers;
+        s.waits += ' ';
+    };
+    setup.before_key_context = &seen;
+    run->start("<Down> f x <Left> <Enter> p f w y <Esc> <F1> q", setup);
+    EXPECT_EQ(run->result.end, RunEnd::keys_exhausted);
+    EXPECT_EQ(seen.waits,
+              "c c "                       // Down, two codes
+              "c f f f f "                 // f, x, Left (two codes), Enter
+              "c a:PF\033 a:SW\033 a:YN "  // p, f, w, y
+              "f "                         // Esc in the file name
+              "c c "                       // F1
+              "* "                         // q closes the help panel
+              "c ");                       // the script has run out
 }
 
 TEST(ViewerStart, TitleRow) {

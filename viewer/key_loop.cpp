@@ -96,7 +96,9 @@ Exit dispatch_key(Console& c, Viewer& v, bool last_key_extended) {
 int run_key_loop(Console& c, Viewer& v) {
     for (;;) {
         if (const Exit e = paint_status(c, v.page)) return e.code;
+        c.key_wait = KeyWait::command;
         const Key key = read_key(c);
+        c.key_wait = KeyWait::any;
         if (key.exit) return key.exit.code;
         v.page.view.last_key = upper_case(key.code);
         if (const Exit e = dispatch_key(c, v, key.extended)) return e.code;

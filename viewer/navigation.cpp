@@ -1,5 +1,6 @@
 #include "viewer/navigation.h"
 
+#include "console/keys.h"
 #include "page/prompts.h"
 
 namespace pellix {
@@ -8,6 +9,19 @@ namespace {
 
 std::uint16_t top_line(const ViewState& s) {
     return s.bottom_line > page_step ? static_cast<std::uint16_t>(s.bottom_line - page_step) : 1;
+}
+
+// The marker of the entry the digit key takes on the page shown, or 0.
+int entry_of_digit(const ViewState& s, std::uint8_t digit) {
+    return menu_entry_on_page(s.text, line_start(s, top_line(s)), s.end_position, digit, text_rows);
+}
+
+// The number of the menu pick whose link marker stands at marker, or 0.
+int pick_at(const ViewState& s, int marker) {
+    for (int n = 1; n <= s.index.pick_count && n <= menu_pick_capacity; ++n) {
+        if (s.index.menu_picks.entries[n] == marker) return n;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -72,8 +86,7 @@ Exit go_to_line(Console& c, Page& page, SearchState& search, std::uint16_t marke
 
 Exit follow_menu_digit(Console& c, Page& page, SearchState& search, std::uint8_t digit) {
     const ViewState& s = page.view;
-    const int marker =
-        menu_entry_on_page(s.text, line_start(s, top_line(s)), s.end_position, digit, text_rows);
+    const int marker = entry_of_digit(s, digit);
     if (marker == 0) return Exit{};
     return go_to_line(c, page, search, static_cast<std::uint16_t>(marker));
 }
@@ -95,6 +108,36 @@ Exit menu_pick(Console& c, Page& page, SearchState& search, std::uint8_t n) {
     if (i >= e) return Exit{};
     show_page(c, page, static_cast<std::uint16_t>(i - 8 < 1 ? 1 : i - 8));
     return Exit{};
+}
+
+TapKey tap_key(const Page& page, int row, int column) {
+    const ViewState& s = page.view;
+    if (row < first_text_row || row > last_text_row) return TapKey{};
+    const int line = top_line(s) + (row - first_text_row);
+    if (line > s.index.last_line) return TapKey{};
+    TapKey chosen;
+    int col = 1 + left_margin;
+    // The row's cells as paint_row lays them out.
+    for (int p = line_start(s, line); p <= s.end_position && col <= screen_columns;) {
+        const TextStep step = text_step(s.text, p);
+        if (step.piece == Piece::line_end) break;
+        TapKey here;
+        if (step.piece == Piece::glyph) {
+            const int marker = menu_entry_marker(s.text, p);
+            if (marker != 0 && entry_of_digit(s, step.byte) == marker)
+                here = TapKey{true, false, step.byte};
+        } else if (step.piece == Piece::link) {
+            // An entry its digit reaches has been offered at its digit.
+            const std::uint8_t digit = menu_digit_of(s.text, p, s.body_start);
+            const int n = pick_at(s, p);
+            if (n != 0 && (digit == 0 || entry_of_digit(s, digit) != p))
+                here = TapKey{true, true, scan::alt_with(static_cast<char32_t>('0' + n))};
+        }
+        if (here.known && (!chosen.known || col <= column)) chosen = here;
+        col += columns_of(step);
+        p = step.next;
+    }
+    return chosen;
 }
 
 }  // namespace pellix

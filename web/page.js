@@ -1,13 +1,25 @@
-// The page around the engine: the 80x25 grid as rows of text, keys and
-// buttons to the engine, print jobs to a download or the print dialog, and
-// a fresh start after the viewer ends.
+// The page around the engine: the 80x25 grid as rows of text sized to the
+// viewport, keys, buttons, taps and swipes to the engine, a hidden input for
+// a phone's keyboard while a field is edited, print jobs to a download or
+// the print dialog, and a fresh start after the viewer ends.
 "use strict";
 (() => {
   const columns = 80, rows = 25;
+  const readableFont = 12;  // CSS px: below it only a screen fitted whole
+  const largestFont = 28;
+  const viewerEl = document.getElementById("viewer");
+  const panEl = document.getElementById("pan");
   const screenEl = document.getElementById("screen");
   const endedEl = document.getElementById("ended");
   const liveEl = document.getElementById("status-live");
   const printEl = document.getElementById("print-job");
+  const fieldEl = document.getElementById("field-input");
+  const commandKeys = document.getElementById("command-keys");
+  const fieldKeys = document.getElementById("field-keys");
+  const answerKeys = document.getElementById("answer-keys");
+  const picksEl = document.getElementById("picks");
+  const picksToggle = document.getElementById("picks-toggle");
+  const printKey = document.getElementById("print-key");
   const rowEls = [];
   for (let r = 0; r < rows; r++) rowEls.push(screenEl.appendChild(document.createElement("div")));
 
@@ -20,12 +32,16 @@
     return bytes;
   })();
 
+  // What the engine reads keys for (the console's KeyWait).
+  const Wait = { any: 0, command: 1, field: 2, answer: 3 };
+
   let engine = null;   // the running engine's module, once it is ready
   let running = false;
   let cursorRow = -1;  // the row that shows the cursor
   let liveTimer = 0;
   let titled = false;
   let firstShow = 0, lastShow = 0;  // when the grid was first and last brought up to date
+  let wait = Wait.any, answers = "";
   const last = { glyphs: new Uint16Array(columns * rows), attrs: new Uint8Array(columns * rows), bright: true, cursor: -1 };
 
   function classOf(attr, bright) {
@@ -70,9 +86,171 @@
     if (wake) wake();
   }
 
+  // --- the screen's size --------------------------------------------------
+
+  // The font's advance and line box for a font of 1px, and how far the ink
+  // of "║" reaches above and below the baseline, measured once.
+  let metrics = null;
+  function measureFont() {
+    const probe = document.createElement("span");
+    probe.style.cssText = "position:absolute;visibility:hidden;font-size:100px;line-height:normal;white-space:pre";
+    probe.textContent = "\u2551".repeat(columns);
+    screenEl.appendChild(probe);
+    const box = probe.getBoundingClientRect();
+    probe.remove();
+    const family = getComputedStyle(screenEl).fontFamily;
+    const g = document.createElement("canvas").getContext("2d");
+    g.font = `1000px ${family}`;
+    const ink = g.measureText("\u2551");
+    return { advance: box.width / columns / 100, line: box.height / 100, family,
+      inkAscent: ink.actualBoundingBoxAscent / 1000, inkDescent: ink.actualBoundingBoxDescent / 1000 };
+  }
+
+  // The rows' height for a font size: the line box centres the glyphs in a
+  // row, so a row may be no taller than lets the ink of "║" pass both its
+  // edges by a device pixel; then the strokes of one row reach the next.
+  // In whole CSS pixels that are whole device pixels too (even ones at
+  // 150%), since row edges between device pixels show as seams. A font
+  // whose line glyphs do not fill its line box gets its own line box.
+  function rowHeight(font) {
+    const probe = document.createElement("div");
+    probe.style.cssText = `position:absolute;visibility:hidden;font:${font}px ${metrics.family};line-height:normal;white-space:pre`;
+    const mark = document.createElement("span");
+    mark.style.cssText = "display:inline-block;width:1px;height:0";
+    probe.append("\u2551", mark);
+    document.body.appendChild(probe);
+    const line = probe.getBoundingClientRect().height;
+    const ascent = mark.getBoundingClientRect().bottom - probe.getBoundingClientRect().top;
+    probe.remove();
+    const dpr = window.devicePixelRatio || 1;
+    const reach = Math.min(2 * (ascent + metrics.inkDescent * font) - line, line + 2 * (metrics.inkAscent * font - ascent));
+    const most = Math.floor(reach - 1 / dpr);
+    if (most < 0.9 * line) return Math.round(line);
+    for (let h = most; h > most - 4 && h > 1; h--) {
+      if (Number.isInteger(h * dpr)) return h;
+    }
+    return most;
+  }
+
+  // The largest font that shows the whole screen in the room the pan has.
+  function fitting(width, height) {
+    return Math.min(width / (columns * metrics.advance), height / (rows * metrics.line));
+  }
+
+  // Tries the bar below and beside the screen: the whole screen at a
+  // readable size where either allows it (the larger wins); else, below, a
+  // readable font as tall as the room allows, panning sideways (a phone
+  // upright); else the whole screen, however small.
+  // The bar is measured with its command keys, the largest set it shows,
+  // and keeps that room whatever it shows: the screen does not change size
+  // while a field is edited or a question asked.
+  const barEl = document.getElementById("bar");
+  function fit() {
+    if (!metrics) metrics = measureFont();
+    viewerEl.classList.remove("fitted", "panning");
+    panEl.style.width = "";
+    barEl.style.minWidth = barEl.style.minHeight = "";
+    const shown = [commandKeys, fieldKeys, answerKeys, picksEl].map(e => e.hidden);
+    commandKeys.hidden = false;
+    fieldKeys.hidden = answerKeys.hidden = true;
+    picksEl.hidden = picksToggle.getAttribute("aria-expanded") !== "true";
+    const tries = ["below", "beside"].map(arrangement => {
+      viewerEl.classList.toggle("beside", arrangement === "beside");
+      const width = panEl.clientWidth, height = panEl.clientHeight;
+      return { arrangement, width, height, whole: fitting(width, height) };
+    });
+    const best = tries[0].whole >= tries[1].whole ? tries[0] : tries[1];
+    let choice = best, font = best.whole, panning = false;
+    if (best.whole < readableFont) {
+      const tall = tries[0].height / (rows * metrics.line);
+      if (tall >= readableFont) {
+        choice = tries[0];
+        font = tall;
+        panning = true;
+      }
+    }
+    viewerEl.classList.toggle("beside", choice.arrangement === "beside");
+    viewerEl.classList.toggle("panning", panning);
+    // Rows come out no taller than the line box: grow the font in quarter
+    // pixels while its rows (and, unless panning, its columns) still fit.
+    font = Math.floor(Math.min(font, largestFont) * 4) / 4;
+    let row = rowHeight(font);
+    for (let next = font + 0.25; next <= largestFont; next += 0.25) {
+      const nextRow = rowHeight(next);
+      if (rows * nextRow > choice.height || (!panning && columns * metrics.advance * next > choice.width)) break;
+      font = next;
+      row = nextRow;
+    }
+    screenEl.style.setProperty("--font", font + "px");
+    screenEl.style.setProperty("--row", row + "px");
+    if (choice.arrangement === "beside") barEl.style.minWidth = barEl.offsetWidth + "px";
+    else barEl.style.minHeight = barEl.offsetHeight + "px";
+    [commandKeys.hidden, fieldKeys.hidden, answerKeys.hidden, picksEl.hidden] = shown;
+    panEl.style.width = choice.arrangement === "beside" ? Math.ceil(screenEl.getBoundingClientRect().width) + "px" : "";
+    viewerEl.classList.add("fitted");
+    showCursorCell();
+  }
+
+  // The cell under a point of the page: [row, column], 1-based, or null.
+  function cellAt(x, y) {
+    const box = screenEl.getBoundingClientRect();
+    const row = Math.floor((y - box.top) / (box.height / rows)) + 1;
+    const column = Math.floor((x - box.left) / (box.width / columns)) + 1;
+    return row >= 1 && row <= rows && column >= 1 && column <= columns ? [row, column] : null;
+  }
+
+  // Pans sideways to the cursor, so a field being edited is in view.
+  function showCursorCell() {
+    if (last.cursor < 0 || panEl.scrollWidth <= panEl.clientWidth) return;
+    const cell = screenEl.getBoundingClientRect().width / columns;
+    const x = (last.cursor % columns) * cell;
+    if (x < panEl.scrollLeft + cell || x > panEl.scrollLeft + panEl.clientWidth - 2 * cell) {
+      panEl.scrollLeft = Math.max(0, x - panEl.clientWidth / 3);
+    }
+  }
+
+  // --- what the bar offers --------------------------------------------------
+
+  // The answers in the order the engine gives them.
+  const answerNames = { "\x1b": "Esc", Y: "Yes", N: "No" };
+  function showAnswers(set) {
+    answerKeys.replaceChildren(...[...set].map(ch => {
+      const b = document.createElement("button");
+      b.type = "button";
+      b.dataset.ext = "0";
+      b.dataset.code = String(ch.charCodeAt(0));
+      b.textContent = answerNames[ch] || ch;
+      return b;
+    }));
+  }
+
+  // The keys of what the engine waits for: its commands, a field's editing
+  // keys (with the input focused for a phone's keyboard), or a question's
+  // answers.
+  function offerKeys(newWait, newAnswers) {
+    const changed = newWait !== wait || newAnswers !== answers;
+    wait = newWait;
+    answers = newAnswers;
+    if (!changed) return;
+    const editing = wait === Wait.field, asking = wait === Wait.answer;
+    commandKeys.hidden = editing || asking;
+    fieldKeys.hidden = !editing;
+    answerKeys.hidden = !asking;
+    if (asking) showAnswers(answers);
+    picksEl.hidden = editing || asking || picksToggle.getAttribute("aria-expanded") !== "true";
+    if (editing) {
+      resetField();
+      if (document.activeElement !== fieldEl) fieldEl.focus({ preventScroll: true });
+    } else if (document.activeElement === fieldEl) {
+      screenEl.focus({ preventScroll: true });
+    }
+  }
+
+  // --- the page's side of the engine ---------------------------------------
+
   const page = {
     wake: null,
-    show(glyphs, attrs, changed, bright, cursor) {
+    show(glyphs, attrs, changed, bright, cursor, keyWait, keyAnswers) {
       const all = bright !== last.bright;
       last.bright = bright;
       for (let r = 0; r < rows; r++) {
@@ -81,6 +259,7 @@
         last.attrs.set(attrs.subarray(r * columns, (r + 1) * columns), r * columns);
       }
       const oldCursorRow = cursorRow;
+      const cursorMoved = cursor !== last.cursor;
       last.cursor = cursor;
       cursorRow = cursor < 0 ? -1 : Math.floor(cursor / columns);
       for (let r = 0; r < rows; r++) {
@@ -93,7 +272,11 @@
         titled = true;
         const title = rowText(0).trim();
         if (title) document.title = title;
+        // Icons take a few milliseconds: after the first frame.
+        setTimeout(makeInstallable, 100);
       }
+      offerKeys(keyWait, keyAnswers);
+      if (cursorMoved) showCursorCell();
     },
     bell() {
       screenEl.classList.add("bell");
@@ -103,13 +286,15 @@
       running = false;
       engine = null;
       endedEl.hidden = false;
+      offerKeys(Wait.any, "");
+      fit();
     },
     // The bytes a file job wrote, offered as a download of that name.
     fileJob(name, bytes) {
-      const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+      const url = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
       const a = document.createElement("a");
       a.href = url;
-      a.download = name;
+      a.download = downloadName(name);
       document.body.appendChild(a);
       a.click();
       a.remove();
@@ -129,6 +314,12 @@
     },
   };
 
+  // A phone opens a download by its extension: a name without one is text.
+  function downloadName(name) {
+    const base = name.replace(/^.*[\\/]/, "");
+    return /\.[^.]+$/.test(base) && !base.endsWith(".") ? name : name + ".txt";
+  }
+
   // The colour argument from the # part. One that is not valid percent-encoding
   // goes to the engine as it stands, which refuses it as any other bad argument.
   function colourArgument() {
@@ -142,7 +333,10 @@
 
   function start() {
     const colour = colourArgument();
-    endedEl.hidden = true;
+    if (!endedEl.hidden) {
+      endedEl.hidden = true;
+      fit();
+    }
     running = true;
     page.wake = null;
     const module = {
@@ -152,8 +346,18 @@
       print: () => {},
       printErr: text => console.warn(text),
     };
-    PellixEngine(module).then(m => { if (running) engine = m; });
+    PellixEngine(module).then(m => {
+      if (!running) return;
+      engine = m;
+      const printable = m._pellix_web_can_print() !== 0;
+      if (printKey.hidden === printable) {
+        printKey.hidden = !printable;
+        fit();
+      }
+    });
   }
+
+  // --- keys -------------------------------------------------------------------
 
   function modifiers(e) {
     return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0);
@@ -164,11 +368,11 @@
     return s && !s.isCollapsed && s.toString() !== "";
   }
 
-  // Leaves the event's key and code names where the engine reads them.
+  // Leaves a key's key and code names where the engine reads them.
   const encoder = new TextEncoder();
-  function passNames(e) {
+  function passNames(key, code) {
     const at = engine._pellix_web_key_names(), room = 63;
-    for (const [text, offset] of [[e.key, 0], [e.code, 64]]) {
+    for (const [text, offset] of [[key, 0], [code, 64]]) {
       const into = engine.HEAPU8.subarray(at + offset, at + offset + room);
       engine.HEAPU8[at + offset + encoder.encodeInto(text || "", into).written] = 0;
     }
@@ -178,10 +382,28 @@
   // browser keeps it.
   function keyCode(e) {
     if (!engine) return null;
-    passNames(e);
+    passNames(e.key, e.code);
     const v = engine._pellix_web_key_code(modifiers(e));
     return v < 0 ? null : [v >> 8, v & 255];
   }
+
+  function sendCode(extended, code) {
+    if (!running) { start(); return; }
+    if (!engine) return;
+    engine._pellix_web_code(extended, code);
+    wakeEngine();
+  }
+
+  // Characters as the keys that type them.
+  function typeText(text) {
+    if (!engine) return;
+    for (const ch of text) {
+      passNames(ch, "");
+      engine._pellix_web_key(0);
+    }
+    wakeEngine();
+  }
+
   // For whoever drives the page (tests, benchmarks): the key a key event
   // gives, whether the viewer is waiting for a key, busy, or ended, and
   // when the grid was updated.
@@ -205,27 +427,177 @@
     if (e.target instanceof HTMLButtonElement && (e.key === "Enter" || e.key === " ")) return;
     // Ctrl-C copies a selection; without one it is the break request.
     if (e.ctrlKey && (e.key === "c" || e.key === "C") && hasSelection()) return;
-    passNames(e);
+    // A phone's keyboard composing a word: its text comes as input.
+    if (e.isComposing) return;
+    passNames(e.key, e.code);
     if (engine._pellix_web_key(modifiers(e))) {
       e.preventDefault();
       wakeEngine();
     }
   });
 
-  for (const button of document.querySelectorAll("button[data-code]")) {
-    button.addEventListener("click", () => {
-      if (!running) { start(); return; }
-      if (!engine) return;
-      engine._pellix_web_code(Number(button.dataset.ext), Number(button.dataset.code));
-      wakeEngine();
-    });
+  // --- the field's input ----------------------------------------------------
+  // A phone's keyboard types into the hidden input; what changes in it goes
+  // to the field editor as keys: new characters as themselves, characters
+  // taken away as Backspace. The input holds one space more than was typed,
+  // so Backspace on an empty field still has something to take.
+  const fieldBase = " ";
+  let fieldMirror = fieldBase;  // the input's text as the engine has had it
+  let composing = false;
+
+  function resetField() {
+    fieldEl.value = fieldMirror = fieldBase;
+    fieldEl.setSelectionRange(fieldBase.length, fieldBase.length);
   }
+
+  function followField() {
+    const now = fieldEl.value;
+    let same = 0;
+    while (same < now.length && same < fieldMirror.length && now[same] === fieldMirror[same]) same++;
+    const removed = [...fieldMirror.slice(same)].length;
+    fieldMirror = now;
+    for (let i = 0; i < removed; i++) sendCode(0, 8);
+    typeText(now.slice(same));
+    if (!composing) resetField();
+  }
+
+  fieldEl.addEventListener("input", e => {
+    if (wait !== Wait.field) { resetField(); return; }
+    composing = e.isComposing;
+    followField();
+  });
+  fieldEl.addEventListener("compositionstart", () => { composing = true; });
+  fieldEl.addEventListener("compositionend", () => {
+    composing = false;
+    if (wait === Wait.field) followField();
+  });
+
+  // --- buttons ------------------------------------------------------------
+
+  barEl.addEventListener("click", e => {
+    const button = e.target.closest("button");
+    if (!button) return;
+    if (button === picksToggle) {
+      const open = picksToggle.getAttribute("aria-expanded") !== "true";
+      picksToggle.setAttribute("aria-expanded", String(open));
+      picksEl.hidden = !open;
+      fit();
+      return;
+    }
+    if (button.dataset.code === undefined) return;
+    // Safari opens its keyboard only for a focus within the tap itself.
+    if (button.dataset.opensField && running) fieldEl.focus({ preventScroll: true });
+    sendCode(Number(button.dataset.ext), Number(button.dataset.code));
+  });
+  // A button taken with the mouse or a finger leaves the focus where it was:
+  // on the field's input, the keyboard stays open.
+  barEl.addEventListener("mousedown", e => {
+    if (e.target.closest("button")) e.preventDefault();
+  });
   endedEl.addEventListener("click", () => { if (!running) start(); });
+
+  // --- taps, clicks and swipes on the screen ------------------------------
+  // A tap, or a click that did not move, is the key the engine finds for
+  // the cell (a menu entry's digit or a pick's Alt key); a vertical swipe
+  // is line keys, or a page key when it runs a third of the screen or more.
+  const slop = 8;  // CSS px a tap may wander
+  let stroke = null;
+
+  function tap(x, y) {
+    if (!running) { start(); return; }
+    if (wait === Wait.field) { fieldEl.focus({ preventScroll: true }); return; }
+    if (!engine || !page.wake || wait !== Wait.command) return;
+    const cell = cellAt(x, y);
+    if (!cell) return;
+    const v = engine._pellix_web_tap(cell[0], cell[1]);
+    if (v >= 0) sendCode(v >> 8, v & 255);
+  }
+
+  function swipe(dy) {
+    if (!running || wait !== Wait.command && wait !== Wait.any) return;
+    const down = dy < 0;  // the finger went up: the text follows it, onwards
+    if (Math.abs(dy) >= screenEl.getBoundingClientRect().height / 3) {
+      sendCode(1, down ? 81 : 73);
+      return;
+    }
+    const lines = Math.round(Math.abs(dy) / (screenEl.getBoundingClientRect().height / rows));
+    for (let i = 0; i < lines; i++) sendCode(1, down ? 80 : 72);
+  }
+
+  screenEl.addEventListener("pointerdown", e => {
+    if (!e.isPrimary || e.button !== 0) return;
+    stroke = { id: e.pointerId, x: e.clientX, y: e.clientY, mouse: e.pointerType === "mouse" };
+  });
+  screenEl.addEventListener("pointercancel", () => { stroke = null; });
+  screenEl.addEventListener("pointerup", e => {
+    const s = stroke;
+    stroke = null;
+    if (!s || s.id !== e.pointerId) return;
+    const dx = e.clientX - s.x, dy = e.clientY - s.y;
+    if (Math.abs(dx) <= slop && Math.abs(dy) <= slop) {
+      if (!hasSelection()) tap(e.clientX, e.clientY);
+    } else if (!s.mouse && Math.abs(dy) > Math.abs(dx)) {
+      swipe(dy);
+    }
+  });
+  // A long press selects text on a phone; it never follows a link.
+  screenEl.addEventListener("contextmenu", () => { stroke = null; });
+
+  // --- an installable page ---------------------------------------------------
+  // A manifest and icons made here, in the document's own colours: nothing
+  // is fetched, and the page still opens from file://.
+  function iconOf(size) {
+    const canvas = document.createElement("canvas");
+    canvas.width = canvas.height = size;
+    const g = canvas.getContext("2d");
+    const colour = index => getComputedStyle(document.documentElement).getPropertyValue("--pc" + index).trim();
+    const textAttr = last.attrs[columns], titleAttr = last.attrs[0];
+    g.fillStyle = colour((textAttr >> 4) & 7);
+    g.fillRect(0, 0, size, size);
+    g.fillStyle = colour((titleAttr >> 4) & 7);
+    g.fillRect(0, 0, size, size * 0.2);
+    g.fillStyle = colour(titleAttr & 15);
+    g.fillRect(size * 0.1, size * 0.08, size * 0.5, size * 0.05);
+    const letter = (document.title.match(/[A-Za-z0-9]/) || ["P"])[0].toUpperCase();
+    g.fillStyle = colour(textAttr & 15);
+    g.font = `bold ${Math.round(size * 0.55)}px ${metrics.family}`;
+    g.textAlign = "center";
+    g.textBaseline = "middle";
+    g.fillText(letter, size / 2, size * 0.6);
+    return canvas.toDataURL("image/png");
+  }
+
+  function makeInstallable() {
+    const name = document.title;
+    const small = iconOf(192), large = iconOf(512);
+    const manifest = {
+      name,
+      short_name: name.length > 12 ? name.slice(0, 12).trim() : name,
+      start_url: location.href.replace(/#.*$/, ""),
+      id: location.href.replace(/#.*$/, ""),
+      display: "fullscreen",
+      display_override: ["fullscreen", "standalone"],
+      background_color: "#000000",
+      theme_color: "#000000",
+      icons: [
+        { src: small, sizes: "192x192", type: "image/png", purpose: "any" },
+        { src: large, sizes: "512x512", type: "image/png", purpose: "any" },
+      ],
+    };
+    const blob = new Blob([JSON.stringify(manifest)], { type: "application/manifest+json" });
+    document.getElementById("manifest").href = URL.createObjectURL(blob);
+    document.getElementById("icon").href = small;
+    document.getElementById("touch-icon").href = small;
+  }
+
   window.addEventListener("hashchange", () => {
     if (running && engine) return location.reload();
     start();
   });
+  window.addEventListener("resize", fit);
 
+  // The engine compiles while the page measures its font.
   start();
-  screenEl.focus();
+  fit();
+  screenEl.focus({ preventScroll: true });
 })();

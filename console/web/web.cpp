@@ -23,6 +23,8 @@ struct WebScreen {
     bool painted = false;  // shown holds what the page shows
     bool bright_backgrounds = false;
     int cursor = -1;  // the cell under a visible cursor, or -1
+    KeyWait key_wait = KeyWait::any;
+    const char* answers = "";
     // What the page is handed: the glyph and attribute of every cell, and
     // which rows changed.
     char16_t glyphs[screen_cells];
@@ -57,11 +59,14 @@ KeyNames key_names;
 // The page's side. Module.page is the object the page passed in when it
 // started the engine.
 // clang-format off
+// wait: what keys are read for (KeyWait: 0 any, 1 command, 2 field, 3
+// answer); answers: the codes of a question's answers.
 EM_JS(void, pellix_js_show, (const char16_t* glyphs, const std::uint8_t* attrs,
-                             const std::uint8_t* changed, int bright, int cursor), {
+                             const std::uint8_t* changed, int bright, int cursor, int wait,
+                             const char* answers), {
     Module.page.show(HEAPU16.subarray(glyphs >> 1, (glyphs >> 1) + 2000),
                      HEAPU8.subarray(attrs, attrs + 2000), HEAPU8.subarray(changed, changed + 25),
-                     bright != 0, cursor);
+                     bright != 0, cursor, wait, UTF8ToString(answers));
 });
 EM_JS(void, pellix_js_bell, (), { Module.page.bell(); });
 EM_JS(void, pellix_js_ended, (int code), { Module.page.ended(code); });
@@ -146,8 +151,10 @@ DisplayClass platform_classify() {
 void platform_show(const Console& c) {
     const int cursor =
         cursor_visible(c) ? (c.cursor_row - 1) * screen_columns + (c.cursor_col - 1) : -1;
+    const char* answers = c.key_wait == KeyWait::answer ? c.answers : "";
     bool any = !screen.painted || c.bright_backgrounds != screen.bright_backgrounds ||
-               cursor != screen.cursor;
+               cursor != screen.cursor || c.key_wait != screen.key_wait ||
+               std::strcmp(answers, screen.answers) != 0;
     for (int row = 0; row < screen_rows; ++row) {
         const Cell* from = c.cells + row * screen_columns;
         const bool changed = !screen.painted || !std::equal(from, from + screen_columns,
@@ -166,8 +173,10 @@ void platform_show(const Console& c) {
     screen.painted = true;
     screen.bright_backgrounds = c.bright_backgrounds;
     screen.cursor = cursor;
+    screen.key_wait = c.key_wait;
+    screen.answers = answers;
     pellix_js_show(screen.glyphs, screen.attrs, screen.changed, c.bright_backgrounds ? 1 : 0,
-                   cursor);
+                   cursor, static_cast<int>(c.key_wait), answers);
 }
 
 bool platform_key_waiting() {

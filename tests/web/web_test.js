@@ -2,8 +2,10 @@
 // for each document and key script, the 2000 cells of the page's grid (their
 // text, and their colours as the browser computes them) must equal the cells
 // the headless engine shows; a file print's download must equal the file
-// the native job writes. Also: the page makes no request, and each PC key
-// comes from the browser key that stands for it.
+// the native job writes. Also: the page makes no request, each PC key
+// comes from the browser key that stands for it, a click is a tap, box
+// lines join; and on a phone, the layout, taps, swipes, Find through the
+// hidden input, the print dialog's answer buttons and the manifest.
 // Usage: node web_test.js BUILD_DIR SOURCE_DIR
 "use strict";
 const { chromium } = require("playwright-core");
@@ -18,14 +20,21 @@ const palette = ["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa
   "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"]
   .map(h => `rgb(${parseInt(h.slice(1, 3), 16)}, ${parseInt(h.slice(3, 5), 16)}, ${parseInt(h.slice(5, 7), 16)})`);
 
+// Two rows of the double vertical line, for the pixels where rows meet.
+const boxSource = path.join(work, "box.txt");
+fs.writeFileSync(boxSource, "status: black on white\ntext: white on blue\nhighlight: yellow on blue\n---\n" +
+  "\u2554\u2550\u2550\u2557\n\u2551  \u2551\n\u2551  \u2551\n\u255a\u2550\u2550\u255d\n");
+
 const documents = {
   manual: path.join(sourceDir, "images/manual.txt"),
   tour: path.join(sourceDir, "examples/tour.txt"),
+  box: boxSource,
 };
 
 // name, document, keys in the notation of the headless tests, the colour
 // argument (the page's #fragment; native: the program's argument when it
-// differs), and the file a print makes.
+// differs), the file a print makes and, where it differs, the download's name
+// (a name without an extension is offered as text).
 const cases = [
   { name: "first screen", doc: "manual", keys: "" },
   { name: "navigation", doc: "manual", keys: "<PgDn> <PgDn> <Down> <Down> <Up> <PgUp> <Space>" },
@@ -46,7 +55,7 @@ const cases = [
   { name: "a cut-off UTF-8 escape", doc: "tour", keys: "", arg: "%E0%A4%A" },
   { name: "an escaped colour number", doc: "tour", keys: "<Down>", arg: "%31%37", native: "17" },
   { name: "Esc ends", doc: "manual", keys: "<PgDn> <Esc>" },
-  { name: "a file print", doc: "tour", keys: "p f w y <Enter>", file: "OUTFILE" },
+  { name: "a file print", doc: "tour", keys: "p f w y <Enter>", file: "OUTFILE", download: "OUTFILE.txt" },
   { name: "a page printed to a file without styles", doc: "tour", keys: "<Alt-4> p f s n <BS> <BS> <BS> <BS> <BS> <BS> <BS> j o b . t x t <Enter>", file: "job.txt" },
 ];
 
@@ -83,6 +92,11 @@ function reference(c) {
   return { cells: JSON.parse(out), dir };
 }
 
+// The headless screen after keys, without a file print's folder.
+function headless(doc, keys) {
+  return reference({ doc, keys }).cells;
+}
+
 async function waitForViewer(page) {
   await page.waitForFunction(() => window.pellix && window.pellix.state() !== "busy", null, { timeout: 5000 });
 }
@@ -100,7 +114,85 @@ function readGrid(page) {
   }));
 }
 
+// The screen's box and the size of one cell, in CSS px of the page.
+function screenBox(page) {
+  return page.evaluate(() => {
+    const b = document.getElementById("screen").getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height, cellWidth: b.width / 80, rowHeight: b.height / 25 };
+  });
+}
+
+// The middle of a cell (1-based), panning the screen sideways first where
+// the cell lies outside the page.
+async function cellPoint(page, row, column) {
+  await page.evaluate(([column]) => {
+    const pan = document.getElementById("pan") || document.body, screen = document.getElementById("screen");
+    const cell = screen.getBoundingClientRect().width / 80;
+    const x = screen.offsetLeft + (column - 0.5) * cell;
+    if (x < pan.scrollLeft || x > pan.scrollLeft + pan.clientWidth) pan.scrollLeft = x - pan.clientWidth / 2;
+  }, [column]);
+  const b = await screenBox(page);
+  return { x: b.left + (column - 0.5) * b.cellWidth, y: b.top + (row - 0.5) * b.rowHeight };
+}
+
+// Pixels of a PNG, decoded by the browser in the page given: the colours
+// at points (device pixels), or all of them.
+function pixels(page, png, points) {
+  return page.evaluate(async ([b64, points]) => {
+    const bytes = Uint8Array.from(atob(b64), c => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const g = canvas.getContext("2d");
+    g.drawImage(bitmap, 0, 0);
+    const data = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const at = (x, y) => { const i = (y * bitmap.width + x) * 4; return [data[i], data[i + 1], data[i + 2]]; };
+    if (points) return points.map(([x, y]) => at(Math.round(x), Math.round(y)));
+    const all = [];
+    for (let y = 0; y < bitmap.height; y++) { const row = []; for (let x = 0; x < bitmap.width; x++) row.push(at(x, y)); all.push(row); }
+    return { width: bitmap.width, height: bitmap.height, all };
+  }, [png.toString("base64"), points || null]);
+}
+
+const rgbOf = css => css.match(/\d+/g).slice(0, 3).map(Number);
+const distance = (a, b) => Math.abs(a[0] - b[0]) + Math.abs(a[1] - b[1]) + Math.abs(a[2] - b[2]);
+
+// Where two rows of the double vertical line meet: along each of its
+// strokes, no pixel from the middle of the upper row to the middle of the
+// lower one may be nearer the background than the stroke.
+async function checkBoxJoint(page, name) {
+  await page.goto("file://" + pageOf("box"));
+  await waitForViewer(page);
+  const b = await screenBox(page);
+  const colours = await page.evaluate(() => {
+    const span = document.querySelector("#screen > div:nth-child(3) > span");
+    return [getComputedStyle(span).color, getComputedStyle(span).backgroundColor];
+  });
+  const [ink, background] = colours.map(rgbOf);
+  const png = await page.screenshot({ clip: { x: b.left, y: b.top + 2 * b.rowHeight, width: b.cellWidth, height: 2 * b.rowHeight } });
+  const { width, height, all } = await pixels(page, png);
+  const inkish = p => distance(p, ink) < distance(p, background);
+  const strokes = [];
+  for (let x = 0; x < width; x++) if (inkish(all[Math.floor(height / 4)][x])) strokes.push(x);
+  check(strokes.length >= 2, `${name}: the strokes of \u2551 not found (${strokes.length} columns of ink)`);
+  const gaps = [];
+  for (const x of strokes) {
+    for (let y = Math.floor(height / 4); y <= Math.ceil(3 * height / 4) && y < height; y++) {
+      if (!inkish(all[y][x])) gaps.push(`${x},${y}`);
+    }
+  }
+  check(gaps.length === 0, `${name}: background between two rows of \u2551 at ${gaps.slice(0, 5).join(" ")} (of ${width}x${height} pixels)`);
+}
+
 let failures = 0, passes = 0;
+
+// A button of the page tapped, or a failure where the page has none.
+async function tapButton(page, selector, name) {
+  try {
+    await page.tap(selector, { timeout: 2000 });
+  } catch (e) {
+    check(false, `${name}: no button ${selector}`);
+  }
+}
 function check(ok, what) {
   if (ok) { passes++; return; }
   failures++;
@@ -141,6 +233,204 @@ const keyTable = [
   ["Control+KeyF", null, null], ["Control+KeyP", null, null], ["Meta+KeyA", null, null], ["Shift", null, null],
 ];
 
+// A phone, upright or on its side: the layout, taps, swipes, Find through
+// the hidden input, a print to file through the answer buttons, the box
+// lines at three device pixels a CSS pixel, and the manifest.
+async function phone(browser, viewport, requests) {
+  const upright = viewport.height > viewport.width;
+  const name = upright ? "phone upright" : "phone on its side";
+  const context = await browser.newContext({ viewport, isMobile: true, hasTouch: true, deviceScaleFactor: 3,
+    colorScheme: "dark", offline: true, acceptDownloads: true });
+  context.on("request", r => requests.push(r.url()));
+  const page = await context.newPage();
+  page.on("pageerror", e => { failures++; console.log(`FAIL: ${name}: page error: ${e.message}`); });
+  const touch = await context.newCDPSession(page);
+  const open = async () => {
+    await page.goto("file://" + pageOf("tour"));
+    await waitForViewer(page);
+  };
+
+  // Readable, everything in view or a pan away, no room left over.
+  await open();
+  const layout = await page.evaluate(() => {
+    const box = e => (e || document.body).getBoundingClientRect().toJSON();
+    const pan = document.getElementById("pan") || document.body;
+    return {
+      font: parseFloat(getComputedStyle(document.getElementById("screen")).fontSize),
+      screen: box(document.getElementById("screen")), bar: box(document.getElementById("bar")),
+      pan: box(pan), panWidth: pan.scrollWidth, pageWidth: document.documentElement.scrollWidth,
+      pageHeight: document.documentElement.scrollHeight,
+      background: getComputedStyle(document.body).backgroundColor,
+      viewport: document.querySelector("meta[name=viewport]").content,
+    };
+  });
+  const { width: vw, height: vh } = viewport;
+  if (upright) check(layout.font >= 12, `${name}: the grid's font is ${layout.font}px`);
+  check(!/user-scalable\s*=\s*(no|0)|maximum-scale/.test(layout.viewport), `${name}: the page stops zooming: ${layout.viewport}`);
+  check(layout.screen.top >= 0 && layout.screen.bottom <= vh, `${name}: rows 1-25 lie at ${layout.screen.top}..${layout.screen.bottom}, the page is ${vh} high`);
+  check(layout.bar.left >= 0 && layout.bar.right <= vw && layout.bar.top >= 0 && layout.bar.bottom <= vh,
+    `${name}: the bar lies at ${JSON.stringify(layout.bar)}`);
+  check(layout.bar.top >= layout.screen.bottom || layout.bar.left >= layout.screen.right, `${name}: the bar covers the screen`);
+  check(layout.pageWidth <= vw && layout.pageHeight <= vh, `${name}: the page itself scrolls (${layout.pageWidth}x${layout.pageHeight})`);
+  check(layout.screen.left >= 0 && (layout.screen.right <= vw || layout.panWidth + 1 >= layout.screen.width),
+    `${name}: columns beyond ${vw}px cannot be panned to`);
+  // The screen or the bar reaches every edge but the padding.
+  const spare = upright ? vh - (layout.bar.bottom - layout.screen.top) : vw - (layout.bar.right - layout.screen.left);
+  check(spare <= 16, `${name}: ${spare}px of the page left empty`);
+  check(rgbOf(layout.background).every(v => v < 64), `${name}: a dark system look leaves the page ${layout.background}`);
+  // The screenshot shows the screen where its box says: row 1's and row
+  // 25's colours inside it, the page's outside.
+  const shot = await page.screenshot();
+  const cellColour = row => page.evaluate(row => getComputedStyle(document.querySelector(`#screen > div:nth-child(${row}) > span`)).backgroundColor, row);
+  const inside = [[layout.screen.left + 2, layout.screen.top + 1], [layout.screen.left + 2, layout.screen.bottom - 1]];
+  const got = await pixels(page, shot, inside.map(([x, y]) => [x * 3, y * 3]));
+  const want = [rgbOf(await cellColour(1)), rgbOf(await cellColour(25))];
+  check(distance(got[0], want[0]) <= 6 && distance(got[1], want[1]) <= 6,
+    `${name}: the screenshot shows ${JSON.stringify(got)} at the corners of rows 1 and 25, not ${JSON.stringify(want)}`);
+  // Beyond the focus ring.
+  if (layout.screen.top >= 6) {
+    const [outside] = await pixels(page, shot, [[(layout.screen.left + 20) * 3, (layout.screen.top - 4) * 3]]);
+    check(distance(outside, rgbOf(layout.background)) <= 6, `${name}: the screenshot shows ${outside} above the screen`);
+  }
+  if (layout.screen.right > vw) {
+    await page.evaluate(() => { const pan = document.getElementById("pan") || document.body; pan.scrollLeft = pan.scrollWidth; });
+    const right = (await screenBox(page)).left + layout.screen.width;
+    check(right <= vw + 1, `${name}: panned to its end, the screen still ends at ${right}px`);
+    await page.evaluate(() => { (document.getElementById("pan") || document.body).scrollLeft = 0; });
+  }
+
+  if (upright) {
+    // A tap on each menu entry of the tour's menu page is its digit; a tap
+    // on plain text, a blank row or the status row changes nothing.
+    const taps = [[9, 9, "1"], [10, 9, "2"], [11, 9, "3"], [12, 9, "4"], [13, 9, "5"], [14, 9, "6"], [15, 9, "7"],
+      [16, 9, "8"], [17, 9, "9"], [5, 3, ""], [18, 3, ""], [25, 3, ""]];
+    await open();
+    for (const [row, column, keys] of taps) {
+      await page.keyboard.press("Home");
+      await waitForViewer(page);
+      const p = await cellPoint(page, row, column);
+      await page.touchscreen.tap(p.x, p.y);
+      await waitForViewer(page);
+      compareGrid(`${name}: a tap on row ${row}`, headless("tour", keys), await readGrid(page));
+    }
+
+    // Swipes: a short one is line keys, a long one a page key; at the end
+    // a page key moves nothing.
+    const rowHeight = (await screenBox(page)).rowHeight;
+    const swipe = async (dy, dx = 0) => {
+      const b = await screenBox(page);
+      const x = 100, y = b.top + b.height / 2 - dy / 2;
+      const points = [0, 0.25, 0.5, 0.75, 1].map(f => [{ x: x + dx * f, y: y + dy * f }]);
+      await touch.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: points[0] });
+      for (const p of points.slice(1)) await touch.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: p });
+      await touch.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+      await waitForViewer(page);
+    };
+    await open();
+    const swipes = [
+      [-3 * rowHeight, "<Down> <Down> <Down>"],
+      [-0.4 * 25 * rowHeight, "<Down> <Down> <Down> <PgDn>"],
+      [2 * rowHeight, "<Down> <Down> <Down> <PgDn> <Up> <Up>"],
+      [0.4 * 25 * rowHeight, "<Down> <Down> <Down> <PgDn> <Up> <Up> <PgUp>"],
+    ];
+    for (const [dy, keys] of swipes) {
+      await swipe(dy);
+      compareGrid(`${name}: a swipe of ${Math.round(dy)}px`, headless("tour", keys), await readGrid(page));
+    }
+    await page.keyboard.press("End");
+    await waitForViewer(page);
+    await swipe(-0.6 * 25 * rowHeight);
+    compareGrid(`${name}: a long swipe at the end`, headless("tour", "<End>"), await readGrid(page));
+    // Sideways, the screen pans and no key is sent.
+    await swipe(0, -200);
+    compareGrid(`${name}: a sideways swipe`, headless("tour", "<End>"), await readGrid(page));
+    check(await page.evaluate(() => (document.getElementById("pan") || document.body).scrollLeft > 0), `${name}: a sideways swipe does not pan`);
+  } else {
+    // Of two entries on a row, the one under the finger.
+    const row = headless("tour", "<Alt-1>").rows.findIndex(r => r.includes("Back to the main menu")) + 1;
+    await open();
+    for (const [column, keys] of [[6, "<Alt-1> 1"], [45, "<Alt-1> 2"]]) {
+      await page.keyboard.press("Alt+Digit1");
+      await waitForViewer(page);
+      const p = await cellPoint(page, row, column);
+      await page.touchscreen.tap(p.x, p.y);
+      await waitForViewer(page);
+      compareGrid(`${name}: a tap on row ${row} column ${column}`, headless("tour", keys), await readGrid(page));
+    }
+  }
+
+  // On the side, the same page behaves the same; upright is enough for
+  // the rest.
+  if (upright) {
+    // Find: the hidden input takes the focus, and the phone's keyboard types
+    // into it, with real key events or as an input method's text.
+    const find = async () => {
+      await open();
+      await tapButton(page, "#command-keys >> text=Find", name);
+      await waitForViewer(page);
+    };
+    await find();
+    const field = await page.evaluate(() => {
+      const e = document.activeElement;
+      return { id: e.id, inputmode: e.inputMode, autocomplete: e.autocomplete, autocorrect: e.getAttribute("autocorrect"),
+        autocapitalize: e.autocapitalize, spellcheck: e.spellcheck };
+    });
+    check(field.id === "field-input" && field.inputmode === "text" && field.autocomplete === "off" &&
+      field.autocorrect === "off" && field.autocapitalize === "none" && !field.spellcheck,
+      `${name}: while Find's field is edited the focus is on ${JSON.stringify(field)}`);
+    await page.keyboard.type("print");
+    await page.keyboard.press("Enter");
+    await waitForViewer(page);
+    compareGrid(`${name}: Find typed on the phone`, headless("tour", "f p r i n t <Enter>"), await readGrid(page));
+    check(await page.evaluate(() => document.activeElement.id !== "field-input"), `${name}: the input keeps the focus after Find`);
+    await find();
+    await touch.send("Input.imeSetComposition", { text: "prx", selectionStart: 3, selectionEnd: 3 });
+    await touch.send("Input.imeSetComposition", { text: "pr", selectionStart: 2, selectionEnd: 2 });
+    await touch.send("Input.insertText", { text: "print" });
+    await waitForViewer(page);
+    await page.keyboard.press("Enter");
+    await waitForViewer(page);
+    compareGrid(`${name}: Find composed by an input method`, headless("tour", "f p r i n t <Enter>"), await readGrid(page));
+
+    // A print to file through the answer buttons: the download is named as
+    // typed, as text, with the bytes of the native job's file.
+    await open();
+    const download = page.waitForEvent("download", { timeout: 5000 }).catch(() => null);
+    await tapButton(page, "#print-key", name);
+    for (const answer of ["F", "W", "Yes"]) {
+      await waitForViewer(page);
+      await tapButton(page, `#answer-keys >> text="${answer}"`, name);
+    }
+    await waitForViewer(page);
+    check(await page.evaluate(() => document.activeElement.id === "field-input"), `${name}: the file name's field has no focus`);
+    await page.keyboard.press("Enter");
+    const d = await download;
+    check(d !== null, `${name}: no download`);
+    if (d) {
+      const dir = reference({ doc: "tour", keys: "p f w y <Enter>" }).dir;
+      const native = fs.readFileSync(path.join(dir, "OUTFILE"));
+      check(d.suggestedFilename() === "OUTFILE.txt", `${name}: the download is named ${d.suggestedFilename()}`);
+      check(native.length > 0 && Buffer.compare(native, fs.readFileSync(await d.path())) === 0, `${name}: the download's bytes differ`);
+    }
+
+    // Installable: a manifest with the document's name and two icons, all
+    // inline; from file:// the only thing missing is a secure origin.
+    const manifest = await touch.send("Page.getAppManifest");
+    const parsed = JSON.parse(manifest.data || "{}");
+    check(manifest.errors.length === 0, `${name}: manifest errors ${JSON.stringify(manifest.errors)}`);
+    check(parsed.name === "A Guided Tour of the pellix Viewer" && parsed.display === "fullscreen" &&
+      (parsed.icons || []).length === 2 && parsed.icons.every(i => i.src.startsWith("data:image/png;base64,")),
+      `${name}: manifest ${JSON.stringify(parsed).slice(0, 200)}`);
+    const installability = await touch.send("Page.getInstallabilityErrors");
+    const blocking = installability.installabilityErrors.map(e => e.errorId)
+      .filter(id => id !== "not-from-secure-origin" && id !== "in-incognito");
+    check(blocking.length === 0, `${name}: not installable: ${blocking.join(", ")}`);
+
+    await checkBoxJoint(page, name);
+  }
+  await context.close();
+}
+
 (async () => {
   const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     args: ["--no-sandbox"] });
@@ -168,11 +458,14 @@ const keyTable = [
     compareGrid(c.name, cells, await readGrid(page));
     const ended = await page.evaluate(() => !document.getElementById("ended").hidden);
     check(ended === cells.ended, `${c.name}: the page ${ended ? "shows" : "does not show"} the end line`);
+    // Print is offered where the document allows it: the tour, not the manual.
+    const printKey = await page.evaluate(() => { const k = document.getElementById("print-key"); return k && !k.hidden; });
+    check(cells.ended || printKey === (c.doc === "tour"), `${c.name}: the Print key is ${printKey ? "offered" : "not offered"}`);
     if (download) {
       const d = await download;
       const native = fs.readFileSync(path.join(dir, c.file));
       const got = fs.readFileSync(await d.path());
-      check(d.suggestedFilename() === c.file, `${c.name}: download named ${d.suggestedFilename()}`);
+      check(d.suggestedFilename() === (c.download || c.file), `${c.name}: download named ${d.suggestedFilename()}`);
       check(native.length > 0 && Buffer.compare(native, got) === 0,
         `${c.name}: the download (${got.length} bytes) differs from the native job's file (${native.length} bytes)`);
     }
@@ -237,8 +530,44 @@ const keyTable = [
     }
   }
 
+  // A click without movement is a tap; a drag follows nothing and the page
+  // leaves its selecting to the browser. (Whether chromium then selects
+  // depends on where in a DejaVu Sans Mono line the drag starts, in any
+  // page: that is checked as the events the page lets through.)
+  await page.goto("file://" + pageOf("tour"));
+  await waitForViewer(page);
+  let at = await cellPoint(page, 9, 9);
+  await page.mouse.click(at.x, at.y);
+  await waitForViewer(page);
+  compareGrid("a click on menu entry 1", headless("tour", "1"), await readGrid(page));
+  await page.goto("file://" + pageOf("tour"));
+  await waitForViewer(page);
+  await page.evaluate(() => {
+    window.dragEvents = [];
+    for (const type of ["pointerdown", "mousedown", "selectstart", "mousemove", "pointerup", "mouseup"]) {
+      window.addEventListener(type, e => window.dragEvents.push(type + (e.defaultPrevented ? " prevented" : "")));
+    }
+  });
+  at = await cellPoint(page, 9, 9);
+  const to = await cellPoint(page, 10, 30);
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 4 });
+  await page.mouse.up();
+  await waitForViewer(page);
+  const dragEvents = await page.evaluate(() => window.dragEvents);
+  check(dragEvents.includes("selectstart") && !dragEvents.some(e => e.endsWith("prevented")),
+    `a drag over the menu: ${dragEvents.join(", ")}`);
+  compareGrid("a drag over menu entry 1", headless("tour", ""), await readGrid(page));
+
+  await checkBoxJoint(page, "desktop");
+
+  await phone(browser, { width: 390, height: 844 }, requests);
+  await phone(browser, { width: 844, height: 390 }, requests);
+
   // Everything came from the page itself: no request but the files opened.
-  const foreign = requests.filter(u => !u.startsWith("file://") && u !== "about:blank" && !u.startsWith("blob:"));
+  const foreign = requests.filter(u => !u.startsWith("file://") && u !== "about:blank" && !u.startsWith("blob:") &&
+    !u.startsWith("data:"));
   check(foreign.length === 0, "requests made: " + foreign.join(", "));
   const opened = requests.filter(u => u.startsWith("file://") && !u.endsWith(".html") && !u.includes(".html#"));
   check(opened.length === 0, "files fetched besides the pages: " + opened.join(", "));
