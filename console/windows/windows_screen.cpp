@@ -1,0 +1,105 @@
+#include "console/windows/windows_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "charset/cp437.h"
+
+namespace pellix {
+
+namespace {
+constexpr int smallest_rows = 24;  // at 24 rows the title row is left out
+constexpr int scan_lines = 8;
+}  // namespace
+
+char16_t console_glyph(std::uint8_t ch) {
+    return ch == 0 ? u' ' : static_cast<char16_t>(cp437_glyphs[ch]);
+}
+
+std::uint16_t console_attribute(Attribute attr, bool bright_backgrounds) {
+    return bright_backgrounds ? attr : static_cast<std::uint16_t>(attr & 0x7F);
+}
+
+bool usable_scroll(const ScrollHint& hint) {
+    if (hint.lines == 0 || hint.top < 1 || hint.bottom > screen_rows || hint.top >= hint.bottom)
+        return false;
+    const int height = hint.bottom - hint.top + 1;
+    return hint.lines < height && -hint.lines < height;
+}
+
+void scroll_cells(Cell* shown, const ScrollHint& hint, Cell fill) {
+    if (!usable_scroll(hint)) return;
+    const int top = hint.top - 1, bottom = hint.bottom - 1, n = hint.lines;
+    if (n > 0) {
+        for (int row = top; row + n <= bottom; ++row)
+            std::copy_n(shown + (row + n) * screen_columns, screen_columns,
+                        shown + row * screen_columns);
+        std::fill(shown + (bottom - n + 1) * screen_columns, shown + (bottom + 1) * screen_columns,
+                  fill);
+    } else {
+        for (int row = bottom; row + n >= top; --row)
+            std::copy_n(shown + (row + n) * screen_columns, screen_columns,
+                        shown + row * screen_columns);
+        std::fill(shown + top * screen_columns, shown + (top - n) * screen_columns, fill);
+    }
+}
+
+ChangedCells changed_cells(const Cell* shown, const Cell* now) {
+    ChangedCells out;
+    bool open = false;  // the last rectangle ends on the row above
+    for (int row = 0; row < screen_rows; ++row) {
+        const Cell* a = shown + row * screen_columns;
+        const Cell* b = now + row * screen_columns;
+        int left = 0;
+        while (left < screen_columns && a[left] == b[left])
+            ++left;
+        if (left == screen_columns) {
+            open = false;
+            continue;
+        }
+        int right = screen_columns - 1;
+        while (a[right] == b[right])
+            --right;
+        const CellRect r{static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(row),
+                         static_cast<std::uint8_t>(right), static_cast<std::uint8_t>(row)};
+        // Rows changed over the same columns go in one write; a row and the
+        // status digits below it stay apart.
+        CellRect* last = out.count > 0 ? &out.rects[out.count - 1] : nullptr;
+        if (open && last->left == r.left && last->right == r.right) {
+            last->bottom = r.bottom;
+        } else {
+            out.rects[out.count++] = r;
+        }
+        open = true;
+    }
+    return out;
+}
+
+ConsolePlace place_in_window(int columns, int rows) {
+    ConsolePlace p;
+    p.fits = columns >= screen_columns && rows >= smallest_rows;
+    p.first_row = rows >= screen_rows ? 1 : 2;
+    return p;
+}
+
+std::size_t small_console_notice(int columns, int rows, char* out, std::size_t size) {
+    if (size == 0) return 0;
+    const int n = std::snprintf(out, size,
+                                "Please make the window at least 80 columns by 24 rows.\n"
+                                "This window is %d x %d.",
+                                columns, rows);
+    if (n < 0) {
+        out[0] = '\0';
+        return 0;
+    }
+    return static_cast<std::size_t>(n) < size ? static_cast<std::size_t>(n) : size - 1;
+}
+
+std::uint32_t cursor_percent(const CursorShape& shape) {
+    const int start = std::min<int>(shape.start, scan_lines - 1);
+    const int end = std::min<int>(shape.end, scan_lines - 1);
+    const int lines = end >= start ? end - start + 1 : scan_lines;
+    return static_cast<std::uint32_t>(lines * 100 / scan_lines);
+}
+
+}  // namespace pellix

@@ -1,0 +1,83 @@
+#!/bin/sh
+# The Windows viewers under wine, in a tmux pane as a reader's console:
+# keys, screen text and colours, exit codes, a print to a file, and the same
+# screens as the headless back end gives for the same key scripts.
+# Usage: test_wine_viewer.sh BUILD_DIR SOURCE_DIR
+# The wine prefix is the build's (wine_prefix.sh start made it).
+. "$(dirname "$0")/../e2e/e2e_lib.sh"
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+win=$build/windows
+work=$(mktemp -d)
+trap 'cleanup; rm -rf "$work"' EXIT
+wine_build=$build
+. "$source_dir/tests/windows/wine_env.sh"
+
+status_line() { row 25 | grep -o '[0-9]*$'; }
+status_is() { [ "$(status_line)" = "$1" ]; }
+at_the_end() { ! row 25 | grep -q 'More'; }
+shows_expected() { screen | sed 's/ *$//' | diff -q - expected.txt >/dev/null; }
+shows_as_expected() { screen | sed 's/ *$//' | diff - expected.txt; }
+
+cd "$work"
+start wine "$win/manual-viewer.exe"
+check "the status row is light green on black" row_escapes_match 25 '92m.*40m.*More'
+check "the cp437 glyphs arrive" wait_for '▓▒░  C I N D E R W I C K'
+keys Down
+check "Down moves one line" wait_until status_is 24
+keys PgDn
+check "PgDn moves a page" wait_until status_is 46
+# wine's console does not decode tmux's Home (ESC[1~) and End (ESC[4~):
+# the xterm forms go in raw.
+keys -H 1b 5b 46
+check "End" wait_until at_the_end
+keys -H 1b 5b 48
+check "Home" wait_until status_is 23
+keys F1
+check "F1 shows the help" wait_for "- Help -"
+keys Escape
+wait_gone "- Help -"
+keys Escape
+wait_for "EXIT="
+check "Esc ends with 0" screen_has_line "EXIT=0"
+
+start wine "$win/manual-viewer.exe"
+keys C-c
+wait_for "EXIT="
+check "Ctrl-C ends with 255" screen_has_line "EXIT=255"
+
+# A printer job into the file PELLIX_PRINTER names.
+start "PELLIX_PRINTER=printer.prn" wine "$win/tour-viewer.exe"
+keys p
+wait_for "Send to <P>rinter or <F>ile ?"
+keys p s n
+# The page on the screen, to its last line: then the job is over and Esc quits.
+check "the job reached the file" wait_file "$work/printer.prn" "Esc leaves the tour"
+wait_gone "PRINTING"
+check "the printer job starts with the page length" sh -c "head -c 2 printer.prn | od -An -tx1 | grep -q '1b 43'"
+keys Escape
+wait_for "EXIT="
+
+# The same document and keys through the headless back end and through the
+# Windows viewer: the same screen text.
+headless_rows() {  # headless_rows KEYS: the 25 rows, trailing blanks cut
+    "$build/tests/web-reference" "$source_dir/examples/tour.txt" "$1" |
+        sed 's/^{"rows":\["//; s/"\],"attrs".*//; s/","/\n/g; s/\\"/"/g; s/\\\\/\\/g' |
+        sed 's/ *$//'
+}
+same_screen() {  # same_screen NOTATION QUIT_KEYS TMUX_KEYS...
+    notation=$1
+    quit=$2
+    shift 2
+    headless_rows "$notation" > expected.txt
+    start wine "$win/tour-viewer.exe"
+    keys "$@"
+    wait_until shows_expected || true
+    check "the same screen after '$notation'" shows_as_expected
+    keys $quit
+    wait_for "EXIT="
+}
+same_screen "" Escape ""
+same_screen "<PgDn> <Down> <Down>" Escape PgDn Down Down
+same_screen "4" Escape 4
+finish
