@@ -1,5 +1,6 @@
 #include "tests/vterm_check.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -69,6 +70,13 @@ struct Model {
     bool blink_is_bright;
 };
 
+// What a terminal with this description can show of the kind asked for.
+AdapterKind kind_shown(const TerminalDescription& d, AdapterKind kind) {
+    if (kind >= 2 && (d.colours < 8 || !has(d, Cap::setaf) || !has(d, Cap::setab))) return 1;
+    if (kind == 3 && d.colours < 16) return 2;
+    return kind;
+}
+
 char32_t expected_char(const Model& m, std::uint8_t ch) {
     if (m.utf8) return ch == 0 ? U' ' : cp437_glyphs[ch];
     const char want = line_request(line_glyph_for(ch));
@@ -81,7 +89,21 @@ char32_t expected_char(const Model& m, std::uint8_t ch) {
     return static_cast<char32_t>(ascii_glyph_for(ch));
 }
 
+Expected expected_look(const Model& m, const Cell& cell, bool bright_backgrounds);
+
+// An attribute the terminal has no string for is not shown; without a way
+// to reset them, none is.
 Expected expected_cell(const Model& m, const Cell& cell, bool bright_backgrounds) {
+    Expected e = expected_look(m, cell, bright_backgrounds);
+    if (!has(m.d, Cap::sgr0)) return Expected{e.ch};
+    e.bold = e.bold && has(m.d, Cap::bold);
+    e.blink = e.blink && has(m.d, Cap::blink);
+    e.reverse = e.reverse && has(m.d, Cap::rev);
+    e.underline = e.underline && has(m.d, Cap::smul);
+    return e;
+}
+
+Expected expected_look(const Model& m, const Cell& cell, bool bright_backgrounds) {
     Expected e;
     const int a = cell.attr;
     const bool bit7 = (a & 0x80) != 0;
@@ -123,6 +145,20 @@ struct Emulator {
     VTermScreen* screen = nullptr;
     bool cursor_visible = true;
     int moves = 0;
+    int unrecognised = 0;
+
+    static int on_unknown_control(unsigned char, void* user) {
+        ++static_cast<Emulator*>(user)->unrecognised;
+        return 1;
+    }
+    static int on_unknown_sequence(const char*, std::size_t, void* user) {
+        ++static_cast<Emulator*>(user)->unrecognised;
+        return 1;
+    }
+    static int on_unknown_csi(const char*, const long[], int, const char*, char, void* user) {
+        ++static_cast<Emulator*>(user)->unrecognised;
+        return 1;
+    }
 
     static int on_prop(VTermProp prop, VTermValue* val, void* user) {
         if (prop == VTERM_PROP_CURSORVISIBLE)
@@ -142,6 +178,12 @@ struct Emulator {
             nullptr, on_moverect, nullptr, on_prop, nullptr, nullptr, nullptr, nullptr,
         };
         vterm_screen_set_callbacks(screen, &callbacks, this);
+        static const VTermParserCallbacks unknown = {
+            nullptr,        on_unknown_control,  on_unknown_sequence,
+            on_unknown_csi, on_unknown_sequence, on_unknown_sequence,
+            nullptr,
+        };
+        vterm_screen_set_unrecognised_fallbacks(screen, &unknown, this);
         vterm_screen_enable_altscreen(screen, 1);
         vterm_screen_reset(screen, 1);
     }
@@ -189,7 +231,10 @@ std::string compare(const Model& m, Emulator& em, const Cell* cells, const Scree
         }
     }
     const bool wanted = frame.cursor_visible && frame.cursor_row >= setup.first_row;
-    if (em.cursor_visible != wanted) return wanted ? "cursor hidden" : "cursor shown";
+    // A terminal without civis cannot hide its cursor.
+    const bool can_hide = has(m.d, Cap::civis);
+    if (em.cursor_visible != wanted && (wanted || can_hide))
+        return wanted ? "cursor hidden" : "cursor shown";
     if (wanted) {
         VTermPos pos;
         vterm_state_get_cursorpos(vterm_obtain_state(em.vt), &pos);
@@ -287,9 +332,7 @@ EmulatorResult run_against_emulator(const EmulatorRun& run, const std::function<
     setup.blink_is_bright = run.blink_is_bright;
     setup.lines = run.lines;
     setup.first_row = run.lines >= screen_rows ? 1 : 2;
-    AdapterKind shown_kind = run.kind;
-    if (shown_kind == 3 && d->colours < 16) shown_kind = 2;
-    const Model model{*d, shown_kind, run.utf8, run.blink_is_bright};
+    const Model model{*d, kind_shown(*d, run.kind), run.utf8, run.blink_is_bright};
 
     auto em = std::make_unique<Emulator>(run.lines, run.utf8);
     auto state = std::make_unique<WriterState>();
@@ -398,6 +441,313 @@ EmulatorResult run_against_emulator(const EmulatorRun& run, const std::function<
     }
     append_leave(*d, wants_cursor_shape(*d, false), *state, *out);
     em->feed(*out);
+    return result;
+}
+
+namespace {
+
+// A fresh emulator fed the strings of one probe.
+struct Probe {
+    Emulator em;
+    explicit Probe(bool utf8 = true) : em(screen_rows, utf8) {}
+    VTermState* state() { return vterm_obtain_state(em.vt); }
+    void feed(const char* p, std::size_t n) { vterm_input_write(em.vt, p, n); }
+    void feed(const TerminalDescription& d, Cap cap) {
+        feed(capability(d, cap), capability_length(d, cap));
+    }
+    // Expanded with the numbers where it takes any.
+    void feed(const TerminalDescription& d, Cap cap, int p1, int p2 = 0) {
+        char b[TerminalDescription::max_string];
+        feed(b, expand(d, cap, p1, p2, b, sizeof b));
+    }
+    bool cursor_at(int line, int column) {
+        VTermPos pos;
+        vterm_state_get_cursorpos(state(), &pos);
+        return pos.row == line && pos.col == column;
+    }
+    int pen(VTermAttr attr) {
+        VTermValue v;
+        vterm_state_get_penattr(state(), attr, &v);
+        return attr == VTERM_ATTR_UNDERLINE ? v.number : v.boolean;
+    }
+    int colour(bool foreground) {
+        VTermValue v;
+        vterm_state_get_penattr(state(), foreground ? VTERM_ATTR_FOREGROUND : VTERM_ATTR_BACKGROUND,
+                                &v);
+        return colour_of(v.color, foreground);
+    }
+    char32_t char_at(int line, int column) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(em.screen, VTermPos{line, column}, &cell);
+        return cell.chars[0];
+    }
+};
+
+constexpr VTermAttr probed_attrs[] = {VTERM_ATTR_BOLD, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE,
+                                      VTERM_ATTR_UNDERLINE};
+constexpr Cap attr_caps[] = {Cap::bold, Cap::blink, Cap::rev, Cap::smul};
+
+// The pen has the attributes of the set bits (in the order of attr_caps)
+// and these colours (-1: the terminal's own).
+bool pen_is(Probe& p, unsigned set, int fg, int bg) {
+    for (int i = 0; i < 4; ++i) {
+        if ((p.pen(probed_attrs[i]) != 0) != ((set >> i) & 1)) return false;
+    }
+    return p.colour(true) == fg && p.colour(false) == bg;
+}
+
+// A control sequence introducer followed by a repeat (CSI Ps b).
+bool has_repeat(const char* s, std::size_t n) {
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (s[i] != '\033' || s[i + 1] != '[') continue;
+        std::size_t k = i + 2;
+        while (k < n && s[k] >= 0x20 && s[k] <= 0x3F)
+            ++k;
+        if (k < n && s[k] == 'b') return true;
+    }
+    return false;
+}
+
+// Strings that move the cursor, scroll, erase or set the look: what the
+// emulator must understand for its cells to be compared. The others (modes,
+// the alternate screen, the cursor's visibility) may carry sequences for
+// things libvterm has not got, such as a window's title or the cursor's shape.
+bool draws(Cap cap) {
+    switch (cap) {
+        case Cap::smcup:
+        case Cap::rmcup:
+        case Cap::smkx:
+        case Cap::rmkx:
+        case Cap::enacs:
+        case Cap::smam:
+        case Cap::rmam:
+        case Cap::civis:
+        case Cap::cnorm:
+        case Cap::Ss: return false;
+        default: return true;
+    }
+}
+
+}  // namespace
+
+std::string emulation_gap(const TerminalDescription& d, bool utf8) {
+    for (int i = 0; i < cap_count; ++i) {
+        const Cap cap = static_cast<Cap>(i);
+        if (cap == Cap::acsc || !has(d, cap)) continue;
+        const char* s = capability(d, cap);
+        const std::size_t n = capability_length(d, cap);
+        for (std::size_t k = 0; k < n; ++k) {
+            const unsigned char b = static_cast<unsigned char>(s[k]);
+            if (b >= 0x80 && b < 0xA0) return std::string("8-bit controls in ") + cap_name(cap);
+        }
+        // libvterm repeats the last character for it, and loops forever when
+        // there is none yet.
+        if (has_repeat(s, n)) return std::string("CSI b in ") + cap_name(cap);
+        Probe p;
+        p.feed(d, cap, 1, 2);
+        if (p.em.unrecognised > 0 && draws(cap))
+            return std::string("libvterm does not know ") + cap_name(cap);
+    }
+    {
+        Probe p;
+        p.feed(d, Cap::cup, 4, 9);
+        if (!p.cursor_at(4, 9)) return "cup(4, 9) goes elsewhere";
+        p.feed(d, Cap::cup, 24, 79);
+        if (!p.cursor_at(24, 79)) return "cup(24, 79) goes elsewhere";
+    }
+    // Each move from line 4, column 9 (the numbers as terminfo counts them).
+    const struct {
+        Cap cap;
+        int n, line, column;
+    } moves[] = {
+        {Cap::home, 0, 0, 0}, {Cap::cr, 0, 4, 0},   {Cap::cuf1, 0, 4, 10}, {Cap::cub1, 0, 4, 8},
+        {Cap::cuu1, 0, 3, 9}, {Cap::cud1, 0, 5, 9}, {Cap::cuf, 3, 4, 12},  {Cap::cub, 3, 4, 6},
+        {Cap::cuu, 3, 1, 9},  {Cap::cud, 3, 7, 9},  {Cap::hpa, 20, 4, 20}, {Cap::vpa, 7, 7, 9},
+    };
+    for (const auto& m : moves) {
+        if (!has(d, m.cap)) continue;
+        Probe p;
+        p.feed(d, Cap::cup, 4, 9);
+        p.feed(d, m.cap, m.n);
+        if (!p.cursor_at(m.line, m.column)) return std::string(cap_name(m.cap)) + " goes elsewhere";
+    }
+    if (has(d, Cap::csr)) {
+        // Region 1..23 scrolled up at its bottom line: line 0 and 24 stay.
+        Probe p;
+        for (int line : {0, 2, 24}) {
+            p.feed(d, Cap::cup, line, 0);
+            p.feed("T", 1);
+        }
+        p.feed(d, Cap::csr, 1, 23);
+        p.feed(d, Cap::cup, 23, 0);
+        p.feed("\n", 1);
+        if (p.char_at(0, 0) != U'T' || p.char_at(1, 0) != U'T' || p.char_at(2, 0) != 0 ||
+            p.char_at(24, 0) != U'T')
+            return "csr sets another region";
+    }
+    if (d.am && !d.xenl) return "wraps at once at the last column";
+    if (has(d, Cap::sgr0)) {
+        // Attributes add up, colours leave them be, sgr0 clears all.
+        Probe p;
+        p.feed(d, Cap::sgr0);
+        if (!pen_is(p, 0, -1, -1)) return "sgr0 leaves attributes or colours set";
+        unsigned set = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (!has(d, attr_caps[i])) continue;
+            p.feed(d, attr_caps[i]);
+            set |= 1u << i;
+            if (!pen_is(p, set, -1, -1))
+                return std::string(cap_name(attr_caps[i])) + " does more than add its look";
+        }
+        if (d.colours >= 8 && has(d, Cap::setaf) && has(d, Cap::setab)) {
+            for (int n = 0; n < 8; ++n) {
+                p.feed(d, Cap::setaf, n);
+                p.feed(d, Cap::setab, 7 - n);
+                if (!pen_is(p, set, n, 7 - n)) return "setaf or setab does more than set a colour";
+            }
+        }
+        p.feed(d, Cap::sgr0);
+        if (!pen_is(p, 0, -1, -1)) return "sgr0 leaves attributes or colours set";
+        if (d.bce && has(d, Cap::setab) && has(d, Cap::clear)) {
+            p.feed(d, Cap::setab, 4);
+            p.feed(d, Cap::clear);
+            VTermScreenCell cell;
+            vterm_screen_get_cell(p.em.screen, VTermPos{0, 0}, &cell);
+            if (colour_of(cell.bg, false) != 4)
+                return "clear does not erase in the colour set (bce)";
+        }
+    }
+    if (has(d, Cap::cnorm)) {
+        Probe p;
+        p.feed(d, Cap::cup, 4, 9);
+        if (has(d, Cap::civis)) p.feed(d, Cap::civis);
+        const bool hidden = !p.em.cursor_visible;
+        p.feed(d, Cap::cnorm);
+        if ((has(d, Cap::civis) && !hidden) || !p.em.cursor_visible || !p.cursor_at(4, 9))
+            return "civis or cnorm does more than hide or show the cursor";
+    }
+    if (!utf8 && has(d, Cap::smacs) && has(d, Cap::rmacs)) {
+        // The line set the model expects: the DEC special graphics.
+        const char* acsc = capability(d, Cap::acsc);
+        for (std::size_t i = 0; i + 1 < capability_length(d, Cap::acsc); i += 2) {
+            if (acsc[i] != 'q') continue;
+            Probe p(false);
+            if (has(d, Cap::enacs)) p.feed(d, Cap::enacs);
+            p.feed(d, Cap::smacs);
+            p.feed(acsc + i + 1, 1);
+            p.feed(d, Cap::rmacs);
+            p.feed("q", 1);
+            if (p.char_at(0, 0) != 0x2500 || p.char_at(0, 1) != U'q')
+                return "smacs selects another line set";
+        }
+    }
+    return "";
+}
+
+namespace {
+
+void put_text(Cell* cells, int row, int col, const char* text, Attribute attr) {
+    for (; *text != '\0' && col <= screen_columns; ++text, ++col)
+        cells[(row - 1) * screen_columns + col - 1] = Cell{static_cast<std::uint8_t>(*text), attr};
+}
+
+// Line n of a made-up document in rows 2..24: text, a box of line
+// characters, a highlighted word and a blinking one.
+void document_line(Cell* cells, int row, int n) {
+    for (int col = 1; col <= screen_columns; ++col)
+        cells[(row - 1) * screen_columns + col - 1] = Cell{' ', 0x1F};
+    char text[64];
+    std::snprintf(text, sizeof text, "Line %d: the quick brown fox jumps over", n);
+    put_text(cells, row, 2, text, 0x1F);
+    if (n % 7 == 0) put_text(cells, row, 46, "lazy", 0x4E);
+    if (n % 11 == 0) put_text(cells, row, 52, "dog", 0x8F);
+    if (n % 5 == 0) put_text(cells, row, 58, "under", 0x09);
+    const std::uint8_t box = n % 4 == 0 ? 0xDA : n % 4 == 3 ? 0xC0 : 0xB3;
+    Cell* line = cells + (row - 1) * screen_columns;
+    line[63] = Cell{box, 0x1B};
+    for (int col = 64; col < 75; ++col)
+        line[col] = Cell{static_cast<std::uint8_t>(box == 0xB3 ? ' ' : 0xC4), 0x1B};
+    line[75] = Cell{static_cast<std::uint8_t>(box == 0xDA   ? 0xBF
+                                              : box == 0xC0 ? 0xD9
+                                                            : 0xB3),
+                    0x1B};
+}
+
+void status_row(Cell* cells, int line) {
+    for (int col = 1; col <= screen_columns; ++col)
+        cells[(screen_rows - 1) * screen_columns + col - 1] = Cell{' ', 0x70};
+    char text[32];
+    std::snprintf(text, sizeof text, "Esc: quit %4d", line);
+    put_text(cells, screen_rows, 67, text, 0x70);
+}
+
+}  // namespace
+
+EverydayResult play_everyday_updates(const TerminalDescription& d, bool utf8, bool emulate) {
+    EverydayResult result;
+    ScreenSetup setup;
+    setup.utf8 = utf8;
+    const Model model{d, kind_shown(d, setup.kind), utf8, false};
+    auto em = std::make_unique<Emulator>(screen_rows, utf8);
+    auto state = std::make_unique<WriterState>();
+    auto out = std::make_unique<WriterOutput>();
+    auto cells = std::make_unique<Cell[]>(screen_cells);
+    const auto send = [&] {
+        result.bytes.append(out->bytes, out->length);
+        if (emulate) em->feed(*out);
+        out->length = 0;
+    };
+    const bool shape = wants_cursor_shape(d, false);
+    append_enter(d, shape, *state, *out);
+    send();
+
+    Frame frame;
+    frame.cells = cells.get();
+    const auto update = [&](const char* what) {
+        for (int parts = 0; !compose_update(d, setup, frame, *state, *out); ++parts) {
+            send();
+            frame.scroll = ScrollHint{};
+            if (parts > 100) {
+                result.mismatch = std::string(what) + ": the update never completes";
+                return;
+            }
+        }
+        send();
+        const std::string failure = emulate ? compare(model, *em, cells.get(), setup, frame) : "";
+        if (result.mismatch.empty() && !failure.empty())
+            result.mismatch = std::string(what) + ": " + failure;
+        frame.scroll = ScrollHint{};
+    };
+
+    put_text(cells.get(), 1, 1, "The Manual of the Game", 0x70);
+    for (int col = 23; col <= screen_columns; ++col)
+        cells[col - 1] = Cell{' ', 0x70};
+    for (int row = 2; row < screen_rows; ++row)
+        document_line(cells.get(), row, row - 1);
+    status_row(cells.get(), 23);
+    update("first frame");
+
+    std::memmove(&cells[screen_columns], &cells[2 * screen_columns],
+                 sizeof(Cell) * screen_columns * (screen_rows - 3));
+    document_line(cells.get(), screen_rows - 1, 24);
+    status_row(cells.get(), 24);
+    frame.scroll = ScrollHint{2, screen_rows - 1, 1};
+    update("a line scrolled up");
+
+    for (int row = 2; row < screen_rows; ++row)
+        document_line(cells.get(), row, row + 22);
+    status_row(cells.get(), 46);
+    update("a page down");
+
+    status_row(cells.get(), 46);
+    put_text(cells.get(), screen_rows, 1, "Find: quick", 0x70);
+    frame.cursor_visible = true;
+    frame.cursor_row = screen_rows;
+    frame.cursor_col = 7;
+    update("the Find prompt");
+
+    append_leave(d, shape, *state, *out);
+    send();
     return result;
 }
 

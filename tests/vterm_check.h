@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/terminal/terminal_description.h"
 
 namespace pellix::test {
 
@@ -34,5 +35,26 @@ struct EmulatorResult {
 // updates, at most max_frames of them.
 EmulatorResult run_against_emulator(const EmulatorRun& run, const std::function<int()>& next_byte,
                                     int max_frames);
+
+// A viewer's everyday updates under one description: the first frame
+// (title, text with a box of line characters, highlights, status row), one
+// line scrolled up, a new page, the Find prompt with its cursor, then the way
+// out. With emulate, played into the emulator and compared after each update.
+struct EverydayResult {
+    std::string bytes;     // all that was sent, the way in and out included
+    std::string mismatch;  // the first update whose screen differs from the cells, or ""
+};
+EverydayResult play_everyday_updates(const TerminalDescription& d, bool utf8, bool emulate);
+
+// Why libvterm cannot stand in for a terminal of this description, or ""
+// when it can: the strings the writer sends must mean to libvterm what they
+// mean to terminfo. Probed one by one in a fresh emulator: 7-bit controls
+// only, each string known to libvterm; cup lands where asked; csr sets that
+// region; attributes and colours set just themselves and sgr0 clears them;
+// civis and cnorm only hide and show the cursor; outside UTF-8, smacs
+// selects the DEC line set.
+// A terminal that wraps at once at the last column (am without xenl) is not
+// one libvterm can be.
+std::string emulation_gap(const TerminalDescription& d, bool utf8);
 
 }  // namespace pellix::test

@@ -83,6 +83,27 @@ const char* extended_string(const unibi_term* ut, const char* name) {
     return nullptr;
 }
 
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The length of the delay at s ($<5>, $<2*/>, $<.5>: at least one digit, an
+// optional fraction, then * and /), or 0 where there is none.
+std::size_t delay_length(const char* s) {
+    if (s[0] != '$' || s[1] != '<') return 0;
+    std::size_t i = 2;
+    bool digits = false;
+    for (; is_digit(s[i]); ++i)
+        digits = true;
+    if (s[i] == '.') {
+        for (++i; is_digit(s[i]); ++i)
+            digits = true;
+    }
+    while (s[i] == '*' || s[i] == '/')
+        ++i;
+    return digits && s[i] == '>' ? i + 1 : 0;
+}
+
 }  // namespace
 
 const char* cap_name(Cap cap) {
@@ -104,12 +125,27 @@ bool set_capability(TerminalDescription& d, Cap cap, const char* value) {
     const int i = static_cast<int>(cap);
     d.start[i] = 0;
     d.length[i] = 0;
-    if (value == nullptr || value[0] == '\0') return true;
-    const std::size_t n = std::strlen(value);
+    if (value == nullptr) return true;
+    // Delays are dropped: see docs/terminal-writer.md. acsc is a table of
+    // characters, not a string to send.
+    const bool keep_all = cap == Cap::acsc;
+    std::size_t n = 0;
+    for (const char* p = value; *p != '\0';) {
+        const std::size_t delay = keep_all ? 0 : delay_length(p);
+        n += delay == 0 ? 1 : 0;
+        p += delay == 0 ? 1 : delay;
+    }
+    if (n == 0) return true;
     if (n > TerminalDescription::max_string ||
         d.text_used + n + 1 > TerminalDescription::text_capacity)
         return false;
-    std::memcpy(d.text + d.text_used, value, n + 1);
+    char* out = d.text + d.text_used;
+    for (const char* p = value; *p != '\0';) {
+        const std::size_t delay = keep_all ? 0 : delay_length(p);
+        if (delay == 0) *out++ = *p;
+        p += delay == 0 ? 1 : delay;
+    }
+    *out = '\0';
     d.start[i] = static_cast<std::uint16_t>(d.text_used);
     d.length[i] = static_cast<std::uint16_t>(n);
     d.text_used += n + 1;
