@@ -20,12 +20,12 @@
 namespace pellix::test {
 namespace {
 
-constexpr const char* system_folders[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
-
-// Every entry's name, from the folders of first letters.
+// Every entry's name in the system folders, from the folders of first letters.
 std::set<std::string> installed_names() {
     std::set<std::string> names;
-    for (const char* folder : system_folders) {
+    const SearchFolders system = terminfo_search_order(TerminfoPlaces{});
+    for (int i = 0; i < system.count; ++i) {
+        const std::string folder(system.folder[i].text, system.folder[i].length);
         std::error_code ec;
         for (const auto& letter : std::filesystem::directory_iterator(folder, ec)) {
             if (!letter.is_directory(ec)) continue;
@@ -72,7 +72,7 @@ TEST(EveryTerminal, NoDelayIsSentAndEmulatedScreensShowTheCells) {
     std::map<std::string, std::unique_ptr<TerminalDescription>> loaded;
     for (const std::string& name : names) {
         auto d = std::make_unique<TerminalDescription>();
-        const DescriptionStatus status = load_description(name.c_str(), *d);
+        const DescriptionStatus status = load_description(name.c_str(), TerminfoPlaces{}, *d);
         // A printer or a dumb terminal cannot place the cursor; a few
         // descriptions have strings longer than the writer keeps.
         EXPECT_TRUE(status == DescriptionStatus::ok ||
