@@ -68,6 +68,10 @@ struct Model {
     AdapterKind kind;  // as this terminal can show it
     bool utf8;
     bool blink_is_bright;
+    // Worked out once: the character each code shows as, and the look of
+    // each attribute by the meaning of bit 7 (ch 0: the cell's character).
+    char32_t chars[256] = {};
+    Expected looks[2][256] = {};
 };
 
 // What a terminal with this description can show of the kind asked for.
@@ -89,25 +93,12 @@ char32_t expected_char(const Model& m, std::uint8_t ch) {
     return static_cast<char32_t>(ascii_glyph_for(ch));
 }
 
-Expected expected_look(const Model& m, const Cell& cell, bool bright_backgrounds);
-
-// An attribute the terminal has no string for is not shown; without a way
-// to reset them, none is.
-Expected expected_cell(const Model& m, const Cell& cell, bool bright_backgrounds) {
-    Expected e = expected_look(m, cell, bright_backgrounds);
-    if (!has(m.d, Cap::sgr0)) return Expected{e.ch};
-    e.bold = e.bold && has(m.d, Cap::bold);
-    e.blink = e.blink && has(m.d, Cap::blink);
-    e.reverse = e.reverse && has(m.d, Cap::rev);
-    e.underline = e.underline && has(m.d, Cap::smul);
-    return e;
-}
-
-Expected expected_look(const Model& m, const Cell& cell, bool bright_backgrounds) {
+// An attribute's look as its kind asks; ch is 0, or a blank where the
+// attribute hides the character.
+Expected kind_look(const Model& m, Attribute a, bool bright_backgrounds) {
     Expected e;
-    const int a = cell.attr;
+    e.ch = 0;
     const bool bit7 = (a & 0x80) != 0;
-    e.ch = expected_char(m, cell.ch);
     if (m.kind == 1) {
         const int fg = a & 7, bg = (a >> 4) & 7;
         if (fg == 0 && bg == 0) {
@@ -134,6 +125,32 @@ Expected expected_look(const Model& m, const Cell& cell, bool bright_backgrounds
     return e;
 }
 
+// An attribute the terminal has no string for is not shown; without a way
+// to reset them, none is.
+Expected shown_look(const Model& m, Attribute a, bool bright_backgrounds) {
+    Expected e = kind_look(m, a, bright_backgrounds);
+    if (!has(m.d, Cap::sgr0)) return Expected{e.ch};
+    e.bold = e.bold && has(m.d, Cap::bold);
+    e.blink = e.blink && has(m.d, Cap::blink);
+    e.reverse = e.reverse && has(m.d, Cap::rev);
+    e.underline = e.underline && has(m.d, Cap::smul);
+    return e;
+}
+
+void fill_tables(Model& m) {
+    for (int i = 0; i < 256; ++i) {
+        m.chars[i] = expected_char(m, static_cast<std::uint8_t>(i));
+        for (const bool bright : {false, true})
+            m.looks[bright][i] = shown_look(m, static_cast<Attribute>(i), bright);
+    }
+}
+
+Expected expected_cell(const Model& m, const Cell& cell, bool bright_backgrounds) {
+    Expected e = m.looks[bright_backgrounds][cell.attr];
+    if (e.ch == 0) e.ch = m.chars[cell.ch];
+    return e;
+}
+
 int colour_of(const VTermColor& c, bool foreground) {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
     if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
@@ -146,6 +163,14 @@ struct Emulator {
     bool cursor_visible = true;
     int moves = 0;
     int unrecognised = 0;
+    bool damaged[screen_rows] = {};  // by line: a cell changed since the last check
+
+    static int on_damage(VTermRect rect, void* user) {
+        auto* em = static_cast<Emulator*>(user);
+        for (int line = rect.start_row; line < rect.end_row && line < screen_rows; ++line)
+            em->damaged[line] = true;
+        return 1;
+    }
 
     static int on_unknown_control(unsigned char, void* user) {
         ++static_cast<Emulator*>(user)->unrecognised;
@@ -175,7 +200,7 @@ struct Emulator {
         vterm_set_utf8(vt, utf8 ? 1 : 0);
         screen = vterm_obtain_screen(vt);
         static const VTermScreenCallbacks callbacks = {
-            nullptr, on_moverect, nullptr, on_prop, nullptr, nullptr, nullptr, nullptr,
+            on_damage, on_moverect, nullptr, on_prop, nullptr, nullptr, nullptr, nullptr,
         };
         vterm_screen_set_callbacks(screen, &callbacks, this);
         static const VTermParserCallbacks unknown = {
@@ -199,12 +224,32 @@ std::string describe(const Expected& e) {
     return s.str();
 }
 
+// The cells at the last check that matched. A row the emulator has not
+// changed since and whose cells are the same still matches: a check reads
+// only the others, which gives the answer of reading all.
+struct Checked {
+    Cell cells[screen_cells];
+    bool bright_backgrounds = false;
+    bool valid = false;
+    int rows_read = 0;
+};
+
 // The first difference between the emulator and the cells, or "".
 std::string compare(const Model& m, Emulator& em, const Cell* cells, const ScreenSetup& setup,
-                    const Frame& frame) {
+                    const Frame& frame, Checked& checked) {
+    const bool all = !checked.valid || checked.bright_backgrounds != frame.bright_backgrounds;
+    checked.valid = false;
     for (int row = setup.first_row; row <= screen_rows; ++row) {
+        const int start = (row - 1) * screen_columns;
+        bool& damaged = em.damaged[row - setup.first_row];
+        if (!all && !damaged &&
+            std::memcmp(cells + start, checked.cells + start, sizeof(Cell) * screen_columns) == 0)
+            continue;
+        damaged = false;
+        ++checked.rows_read;
+        std::memcpy(checked.cells + start, cells + start, sizeof(Cell) * screen_columns);
         for (int col = 1; col <= screen_columns; ++col) {
-            const Cell& cell = cells[(row - 1) * screen_columns + col - 1];
+            const Cell& cell = cells[start + col - 1];
             const Expected want = expected_cell(m, cell, frame.bright_backgrounds);
             VTermScreenCell vc;
             vterm_screen_get_cell(em.screen, VTermPos{row - setup.first_row, col - 1}, &vc);
@@ -245,6 +290,8 @@ std::string compare(const Model& m, Emulator& em, const Cell* cells, const Scree
             return s.str();
         }
     }
+    checked.bright_backgrounds = frame.bright_backgrounds;
+    checked.valid = true;
     return "";
 }
 
@@ -320,26 +367,34 @@ void fill_screen(Cell* cells) {
 EmulatorResult run_against_emulator(const EmulatorRun& run, const std::function<int()>& next_byte,
                                     int max_frames) {
     EmulatorResult result;
-    auto d = std::make_unique<TerminalDescription>();
-    const DescriptionStatus status = load_description(run.term, *d);
-    if (status != DescriptionStatus::ok) {
-        result.failure = std::string("cannot load ") + run.term + ": " + status_text(status);
-        return result;
+    std::unique_ptr<TerminalDescription> own;
+    if (run.loaded == nullptr) {
+        own = std::make_unique<TerminalDescription>();
+        const DescriptionStatus status = load_description(run.term, *own);
+        if (status != DescriptionStatus::ok) {
+            result.failure = std::string("cannot load ") + run.term + ": " + status_text(status);
+            return result;
+        }
     }
+    const TerminalDescription* d = run.loaded != nullptr ? run.loaded : own.get();
     ScreenSetup setup;
     setup.kind = run.kind;
     setup.utf8 = run.utf8;
     setup.blink_is_bright = run.blink_is_bright;
     setup.lines = run.lines;
     setup.first_row = run.lines >= screen_rows ? 1 : 2;
-    const Model model{*d, kind_shown(*d, run.kind), run.utf8, run.blink_is_bright};
+    auto model = std::unique_ptr<Model>(
+        new Model{*d, kind_shown(*d, run.kind), run.utf8, run.blink_is_bright});
+    fill_tables(*model);
+    auto checked = std::make_unique<Checked>();
 
     auto em = std::make_unique<Emulator>(run.lines, run.utf8);
     auto state = std::make_unique<WriterState>();
-    auto out = std::make_unique<WriterOutput>();
+    // Not value-initialised: the 64 KiB are written before they are read.
+    auto out = std::unique_ptr<WriterOutput>(new WriterOutput);
     if (run.limit != 0) out->limit = run.limit;
     auto ed = std::unique_ptr<Editor>(new Editor{{}, {}, next_byte});
-    fill_screen(ed->cells);
+    if (!run.blank_start) fill_screen(ed->cells);
     ed->frame.cells = ed->cells;
 
     append_enter(*d, wants_cursor_shape(*d, false), *state, *out);
@@ -350,8 +405,11 @@ EmulatorResult run_against_emulator(const EmulatorRun& run, const std::function<
         // Edits until the next update.
         bool update = false;
         while (!update && !ed->ended) {
-            switch (ed->take(12)) {
-                case 0: {  // a run of text
+            // Weighted as a viewer's updates are: mostly line moves, text
+            // and digits; a new look of every cell (bit 7, Ctrl-L) is rare.
+            switch (ed->take(16)) {
+                case 0:
+                case 1: {  // a run of text
                     const int row = 1 + ed->take(screen_rows), col = 1 + ed->take(screen_columns);
                     const int length = 1 + ed->take(24);
                     const std::uint8_t ch = static_cast<std::uint8_t>(ed->take(256));
@@ -360,7 +418,7 @@ EmulatorResult run_against_emulator(const EmulatorRun& run, const std::function<
                         ed->at(row, col + k) = Cell{static_cast<std::uint8_t>(ch + k), attr};
                     break;
                 }
-                case 1: {  // a panel: a box of blanks in one attribute
+                case 2: {  // a panel: a box of blanks in one attribute
                     const int top = 1 + ed->take(screen_rows), left = 1 + ed->take(screen_columns);
                     const int height = 1 + ed->take(12), width = 1 + ed->take(50);
                     const Attribute attr = static_cast<Attribute>(ed->take(256));
@@ -372,15 +430,18 @@ EmulatorResult run_against_emulator(const EmulatorRun& run, const std::function<
                     }
                     break;
                 }
-                case 2:
                 case 3:
-                case 4: {  // a line moved in the text window
+                case 4:
+                case 5:
+                case 6:
+                case 7:
+                case 8: {  // a line moved in the text window
                     const int top = 2 + ed->take(8), bottom = 24 - ed->take(8);
                     ed->move_rows(top, bottom, ed->take(2) == 0 ? 1 : -1,
                                   static_cast<Attribute>(ed->take(3) == 0 ? ed->take(256) : 0x1F));
                     break;
                 }
-                case 5: {  // the status row's digits
+                case 9: {  // the status row's digits
                     const int value = ed->take(1000);
                     for (int k = 0; k < 3; ++k)
                         ed->at(screen_rows, 70 + k) =
@@ -390,16 +451,19 @@ EmulatorResult run_against_emulator(const EmulatorRun& run, const std::function<
                                  0x70};
                     break;
                 }
-                case 6:
+                case 10:
                     ed->frame.cursor_visible = ed->take(2) == 0;
                     ed->frame.cursor_row = static_cast<std::uint8_t>(1 + ed->take(screen_rows));
                     ed->frame.cursor_col = static_cast<std::uint8_t>(1 + ed->take(screen_columns));
                     break;
-                case 7: ed->frame.bright_backgrounds = !ed->frame.bright_backgrounds; break;
-                case 8:
-                    if (ed->take(4) == 0) invalidate(*state);  // Ctrl-L
+                case 11:
+                    switch (ed->take(8)) {
+                        case 0: ed->frame.bright_backgrounds = !ed->frame.bright_backgrounds; break;
+                        case 1: invalidate(*state); break;  // Ctrl-L
+                        default: break;
+                    }
                     break;
-                case 9: {  // a hint that need not match anything
+                case 12: {  // a hint that need not match anything
                     const int top = 1 + ed->take(screen_rows);
                     ed->frame.scroll = ScrollHint{static_cast<std::uint8_t>(top),
                                                   static_cast<std::uint8_t>(top + ed->take(25)),
@@ -428,9 +492,10 @@ EmulatorResult run_against_emulator(const EmulatorRun& run, const std::function<
         out->length = 0;
         ++result.frames;
         if (em->moves > 0) ++result.scrolled_frames;
+        result.rows_checked = checked->rows_read;
         ed->frame.scroll = ScrollHint{};
         ed->moved_twice = false;
-        const std::string failure = compare(model, *em, ed->cells, setup, frame);
+        const std::string failure = compare(*model, *em, ed->cells, setup, frame, *checked);
         if (!failure.empty()) {
             std::ostringstream s;
             s << run.term << " kind " << int(run.kind) << (run.utf8 ? " UTF-8" : " 8-bit")
@@ -687,7 +752,9 @@ EverydayResult play_everyday_updates(const TerminalDescription& d, bool utf8, bo
     EverydayResult result;
     ScreenSetup setup;
     setup.utf8 = utf8;
-    const Model model{d, kind_shown(d, setup.kind), utf8, false};
+    auto model = std::unique_ptr<Model>(new Model{d, kind_shown(d, setup.kind), utf8, false});
+    fill_tables(*model);
+    auto checked = std::make_unique<Checked>();
     auto em = std::make_unique<Emulator>(screen_rows, utf8);
     auto state = std::make_unique<WriterState>();
     auto out = std::make_unique<WriterOutput>();
@@ -713,7 +780,8 @@ EverydayResult play_everyday_updates(const TerminalDescription& d, bool utf8, bo
             }
         }
         send();
-        const std::string failure = emulate ? compare(model, *em, cells.get(), setup, frame) : "";
+        const std::string failure =
+            emulate ? compare(*model, *em, cells.get(), setup, frame, *checked) : "";
         if (result.mismatch.empty() && !failure.empty())
             result.mismatch = std::string(what) + ": " + failure;
         frame.scroll = ScrollHint{};

@@ -1,8 +1,16 @@
 // Plays the screen writer's updates into a terminal emulator (libvterm) and
 // compares the emulator's screen with the cell screen after every frame: the
 // character as Unicode, the colours and attributes each adapter kind asks for,
-// the cursor. The frames come from a stream of bytes: random in the tests,
-// the fuzzer's input in the fuzzer.
+// the cursor. A check reads the rows that changed since the last one, in the
+// cells or on the emulator's screen (libvterm reports every cell it changes),
+// which answers as reading them all would. The frames come from a stream of
+// bytes: random in the tests, the fuzzer's input in the fuzzer.
+//
+// The stream: an edit code byte (modulo 16), then its bytes. 0-1 a run of
+// text; 2 a panel; 3-8 a line moved in rows 2..24 with its hint; 9 the
+// status digits; 10 the cursor; 11 bit 7's meaning switched (1 in 8) or
+// Ctrl-L (1 in 8); 12 a hint that need not match; 13-15 the update. A new
+// look of every cell is rare, as in the viewer.
 #pragma once
 
 #include <cstddef>
@@ -20,14 +28,17 @@ struct EmulatorRun {
     AdapterKind kind = 3;
     bool utf8 = true;
     bool blink_is_bright = false;
-    std::uint16_t lines = 25;  // 24: row 1 is left out
-    std::size_t limit = 0;     // output limit; 0 for the whole capacity
+    std::uint16_t lines = 25;                     // 24: row 1 is left out
+    std::size_t limit = 0;                        // output limit; 0 for the whole capacity
+    const TerminalDescription* loaded = nullptr;  // or this, term's description loaded before
+    bool blank_start = false;  // the first frame blank rather than a page of text
 };
 
 struct EmulatorResult {
     std::string failure;  // empty when every frame matched
     int frames = 0;
     int scrolled_frames = 0;  // frames whose update scrolled the terminal
+    int rows_checked = 0;     // rows read from the emulator: those changed since the last check
     std::size_t bytes = 0;
 };
 
