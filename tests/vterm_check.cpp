@@ -471,6 +471,7 @@ EmulatorResult run_against_emulator(const EmulatorRun& run, const std::function<
                     ed->moved_twice = true;
                     break;
                 }
+                case 13: break;  // room for an edit to come
                 default: update = true; break;
             }
         }

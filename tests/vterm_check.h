@@ -9,8 +9,8 @@
 // The stream: an edit code byte (modulo 16), then its bytes. 0-1 a run of
 // text; 2 a panel; 3-8 a line moved in rows 2..24 with its hint; 9 the
 // status digits; 10 the cursor; 11 bit 7's meaning switched (1 in 8) or
-// Ctrl-L (1 in 8); 12 a hint that need not match; 13-15 the update. A new
-// look of every cell is rare, as in the viewer.
+// Ctrl-L (1 in 8); 12 a hint that need not match; 13 nothing; 14-15 the
+// update. A new look of every cell is rare, as in the viewer.
 #pragma once
 
 #include <cstddef>
