@@ -197,10 +197,11 @@ bool colour_argument_seeds(Writer& w) {
 // Each setup of the screen writer fuzzer with the same made-up edits: a
 // plain congruential sequence, so the seeds are the same on every machine.
 bool screen_writer_seeds(Writer& w) {
-    for (int setup = 0; setup < 64; setup += 3) {
+    // Every setup bit in some seed; as long as tools/fuzz.sh lets an input be.
+    for (int setup = 0; setup < 128; setup += 3) {
         Bytes bytes(1, static_cast<char>(setup));
         std::uint32_t x = 12345u + static_cast<std::uint32_t>(setup);
-        for (int i = 0; i < 1200; ++i) {
+        for (int i = 0; i < 255; ++i) {
             x = x * 1103515245u + 12345u;
             bytes.push_back(static_cast<char>(x >> 16));
         }

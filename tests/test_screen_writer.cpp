@@ -754,6 +754,38 @@ TEST(TerminalDescription, ExpandsParametersIntoTheCallersBuffer) {
     EXPECT_EQ(expand(d, Cap::cup, 4, 9, small, sizeof small), 0u);
 }
 
+TEST(TerminalDescription, DelaysAreDroppedFromEveryString) {
+    struct Case {
+        Cap cap;
+        const char* value;
+        const char* kept;
+    } const cases[] = {
+        {Cap::sgr0, "\033[m\017$<2>", "\033[m\017"},  // vt100
+        {Cap::clear, "\033[H\033[J$<50>", "\033[H\033[J"},
+        {Cap::el, "\033[K$<3/>", "\033[K"},
+        {Cap::smkx, "$<5*/>\033=", "\033="},
+        {Cap::ed, "a$<.5>b$<1.25*>c", "abc"},
+        {Cap::cup, "\033[%i%p1%d;%p2%dH$<5>", "\033[%i%p1%d;%p2%dH"},
+        {Cap::csr, "$<2>\033[%i%p1%d;%p2%dr$<2>", "\033[%i%p1%d;%p2%dr"},
+        // Not delays: as they are, as the database means them.
+        {Cap::rmkx, "a$<>b$<x>c$<5", "a$<>b$<x>c$<5"},
+        {Cap::acsc, "``$<2>", "``$<2>"},  // pairs of characters, not a string to send
+        {Cap::home, "$<1>", ""},          // only a delay: absent
+    };
+    auto d = std::make_unique<TerminalDescription>();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(set_capability(*d, c.cap, c.value)) << cap_name(c.cap);
+        EXPECT_STREQ(capability(*d, c.cap), c.kept) << cap_name(c.cap);
+        EXPECT_EQ(capability_length(*d, c.cap), std::strlen(c.kept)) << cap_name(c.cap);
+    }
+    char out[64];
+    EXPECT_EQ(std::string(out, expand(*d, Cap::cup, 4, 9, out, sizeof out)), "\033[5;10H");
+    // A string within the limit once its delays are gone is kept.
+    const std::string longest(TerminalDescription::max_string, 'x');
+    EXPECT_TRUE(set_capability(*d, Cap::el, (longest + "$<100>").c_str()));
+    EXPECT_EQ(capability(*d, Cap::el), longest);
+}
+
 TEST(TerminalDescription, ThePoolNeverOverflows) {
     auto d = std::make_unique<TerminalDescription>();
     const std::string longest(TerminalDescription::max_string, 'x');

@@ -21,6 +21,7 @@ for f in $fuzzers; do
     max_len=4096
     [ "$f" = viewer ] && max_len=12288             # a whole image and keys
     [ "$f" = source-round-trip ] && max_len=16384  # the tour's source and more
+    [ "$f" = screen-writer ] && max_len=256        # a setup and about six updates
     mkdir -p "$out/corpus/$f"
     echo "fuzzing $f for ${seconds}s"
     if ! "$out/fuzz/$f-fuzzer" -max_total_time="$seconds" -timeout=10 -max_len="$max_len" \

@@ -10,10 +10,11 @@ set -eu
 build_packages="cmake ninja-build g++ pkg-config libunibilium-dev scdoc"
 build_tools="cmake 3.25 or later, Ninja, g++ 12 or clang 14 (C++20), pkg-config,
   unibilium with its headers, scdoc (for the manual pages)"
-test_packages="libvterm-dev libgtest-dev tmux cups cups-client clang libclang-rt-14-dev
+test_packages="libvterm-dev libgtest-dev ncurses-term tmux cups cups-client clang libclang-rt-14-dev
   mandoc man-db dpkg-dev file lintian emscripten chromium g++-mingw-w64-x86-64-posix wine wine64"
-test_tools="GoogleTest, libvterm with its headers, tmux, CUPS, clang with libFuzzer,
-  mandoc, man, dpkg-shlibdeps, file, lintian, Emscripten, Chromium, npm, mingw-w64 (posix), wine"
+test_tools="GoogleTest, libvterm with its headers, the whole terminfo database (ncurses-term),
+  tmux, CUPS, clang with libFuzzer, mandoc, man, dpkg-shlibdeps, file, lintian, Emscripten, Chromium, npm,
+  mingw-w64 (posix), wine"
 case "${1:-}" in
 --build)
     needed=$build_packages

@@ -47,13 +47,21 @@ constexpr LineEntry line_glyphs[] = {
     {0x04, LineGlyph::diamond},
 };
 
+// By code, for the writer's look-up of every cell it sends.
+struct LineTable {
+    LineGlyph glyph[256] = {};
+};
+constexpr LineTable line_table = [] {
+    LineTable t;
+    for (const LineEntry& e : line_glyphs)
+        t.glyph[e.code] = e.glyph;
+    return t;
+}();
+
 }  // namespace
 
 LineGlyph line_glyph_for(std::uint8_t code) {
-    for (const LineEntry& e : line_glyphs) {
-        if (e.code == code) return e.glyph;
-    }
-    return LineGlyph::none;
+    return line_table.glyph[code];
 }
 
 char ascii_glyph_for(std::uint8_t code) {

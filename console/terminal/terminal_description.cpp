@@ -1,5 +1,6 @@
 #include "console/terminal/terminal_description.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,6 +94,67 @@ bool extended_flag(const unibi_term* ut, const char* name) {
     return false;
 }
 
+// Where the terminfo databases of Linux systems are.
+constexpr const char* system_folders[] = {
+    "/etc/terminfo",
+    "/lib/terminfo",
+    "/usr/share/terminfo",
+    "/usr/lib/terminfo",
+    "/usr/local/share/terminfo",
+    "/usr/local/lib/terminfo",
+};
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The length of the delay at s ($<5>, $<2*/>, $<.5>: at least one digit, an
+// optional fraction, then * and /), or 0 where there is none.
+std::size_t delay_length(const char* s) {
+    if (s[0] != '$' || s[1] != '<') return 0;
+    std::size_t i = 2;
+    bool digits = false;
+    for (; is_digit(s[i]); ++i)
+        digits = true;
+    if (s[i] == '.') {
+        for (++i; is_digit(s[i]); ++i)
+            digits = true;
+    }
+    while (s[i] == '*' || s[i] == '/')
+        ++i;
+    return digits && s[i] == '>' ? i + 1 : 0;
+}
+
+// Opens name's entry in folder: under its first letter (x/xterm), or that
+// letter in hex (78/xterm) as on file systems that ignore case. Null where
+// neither is there or can be read.
+unibi_term* open_entry(const SearchFolder& folder, const char* name) {
+    const auto first = static_cast<unsigned char>(name[0]);
+    char letter[2][3] = {{static_cast<char>(first), '\0'}, {}};
+    std::snprintf(letter[1], sizeof letter[1], "%02x", first);
+    for (const char* sub : letter) {
+        char path[4096];
+        const int n =
+            std::snprintf(path, sizeof path, "%.*s%s/%s/%s", static_cast<int>(folder.length),
+                          folder.text, folder.suffix, sub, name);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) continue;
+        if (unibi_term* ut = unibi_from_file(path)) return ut;
+    }
+    return nullptr;
+}
+
+// The first entry of the search that reads; a folder that is not there,
+// cannot be entered or holds no such entry is passed over.
+unibi_term* find_entry(const char* name, const TerminfoPlaces& places) {
+    // A name is one file's name, never a path.
+    if (std::strchr(name, '/') != nullptr) return nullptr;
+    const SearchFolders folders = terminfo_search_order(places);
+    for (int i = 0; i < folders.count; ++i) {
+        if (unibi_term* ut = open_entry(folders.folder[i], name)) return ut;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const char* cap_name(Cap cap) {
@@ -114,24 +176,83 @@ bool set_capability(TerminalDescription& d, Cap cap, const char* value) {
     const int i = static_cast<int>(cap);
     d.start[i] = 0;
     d.length[i] = 0;
-    if (value == nullptr || value[0] == '\0') return true;
-    const std::size_t n = std::strlen(value);
+    if (value == nullptr) return true;
+    // Delays are dropped: see docs/terminal-writer.md. acsc is a table of
+    // characters, not a string to send.
+    const bool keep_all = cap == Cap::acsc;
+    std::size_t n = 0;
+    for (const char* p = value; *p != '\0';) {
+        const std::size_t delay = keep_all ? 0 : delay_length(p);
+        n += delay == 0 ? 1 : 0;
+        p += delay == 0 ? 1 : delay;
+    }
+    if (n == 0) return true;
     if (n > TerminalDescription::max_string ||
         d.text_used + n + 1 > TerminalDescription::text_capacity)
         return false;
-    std::memcpy(d.text + d.text_used, value, n + 1);
+    char* out = d.text + d.text_used;
+    for (const char* p = value; *p != '\0';) {
+        const std::size_t delay = keep_all ? 0 : delay_length(p);
+        if (delay == 0) *out++ = *p;
+        p += delay == 0 ? 1 : delay;
+    }
+    *out = '\0';
     d.start[i] = static_cast<std::uint16_t>(d.text_used);
     d.length[i] = static_cast<std::uint16_t>(n);
     d.text_used += n + 1;
     return true;
 }
 
+TerminfoPlaces terminfo_places_from_environment() {
+    return TerminfoPlaces{std::getenv("TERMINFO"), std::getenv("HOME"),
+                          std::getenv("TERMINFO_DIRS")};
+}
+
+SearchFolders terminfo_search_order(const TerminfoPlaces& places) {
+    SearchFolders found;
+    const auto add = [&found](const char* text, std::size_t length, const char* suffix) {
+        if (found.count < SearchFolders::capacity)
+            found.folder[found.count++] = SearchFolder{text, length, suffix};
+    };
+    const auto add_system = [&add] {
+        for (const char* folder : system_folders)
+            add(folder, std::strlen(folder), "");
+    };
+    constexpr int system_count = sizeof system_folders / sizeof system_folders[0];
+    const auto set = [](const char* value) { return value != nullptr && value[0] != '\0'; };
+    if (set(places.terminfo)) add(places.terminfo, std::strlen(places.terminfo), "");
+    if (set(places.home)) add(places.home, std::strlen(places.home), "/.terminfo");
+    if (set(places.terminfo_dirs)) {
+        for (const char* part = places.terminfo_dirs;;) {
+            const char* end = std::strchr(part, ':');
+            const std::size_t length = end != nullptr ? end - part : std::strlen(part);
+            // Room for the parts' folders, and the system folders after them.
+            const int needs = length == 0 ? system_count : 1;
+            if (found.count + needs > SearchFolders::capacity - system_count) break;
+            if (length == 0) {
+                add_system();
+            } else {
+                add(part, length, "");
+            }
+            if (end == nullptr) break;
+            part = end + 1;
+        }
+    }
+    add_system();
+    return found;
+}
+
 DescriptionStatus load_description(const char* term_name, TerminalDescription& out) {
+    return load_description(term_name, terminfo_places_from_environment(), out);
+}
+
+DescriptionStatus load_description(const char* term_name, const TerminfoPlaces& places,
+                                   TerminalDescription& out) {
     out = TerminalDescription{};
     if (term_name == nullptr) term_name = std::getenv("TERM");
     if (term_name == nullptr || term_name[0] == '\0') return DescriptionStatus::no_term;
     std::strncpy(out.name, term_name, sizeof out.name - 1);
-    unibi_term* ut = unibi_from_term(term_name);
+    unibi_term* ut = find_entry(term_name, places);
     if (ut == nullptr) return DescriptionStatus::unknown_terminal;
     DescriptionStatus status = DescriptionStatus::ok;
     for (const CapEntry& e : cap_table) {

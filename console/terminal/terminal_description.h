@@ -92,7 +92,38 @@ enum class DescriptionStatus : std::uint8_t {
 // A short phrase for the message a caller shows ("unknown terminal type").
 const char* status_text(DescriptionStatus status);
 
-// Loads the terminal named term_name, or TERM's when term_name is null.
+// Where compiled descriptions are looked for: the values of TERMINFO, HOME
+// and TERMINFO_DIRS (null or empty where unset).
+struct TerminfoPlaces {
+    const char* terminfo = nullptr;
+    const char* home = nullptr;
+    const char* terminfo_dirs = nullptr;
+};
+TerminfoPlaces terminfo_places_from_environment();
+
+// One folder of the search: text[0, length) followed by suffix.
+struct SearchFolder {
+    const char* text = "";
+    std::size_t length = 0;
+    const char* suffix = "";
+};
+// The folders in the order they are searched: $TERMINFO, $HOME/.terminfo,
+// each part of $TERMINFO_DIRS (an empty part stands for the system folders),
+// then the system folders. The system folders always fit; parts of
+// TERMINFO_DIRS beyond the room left are not searched.
+struct SearchFolders {
+    static constexpr int capacity = 32;
+    SearchFolder folder[capacity];
+    int count = 0;
+};
+SearchFolders terminfo_search_order(const TerminfoPlaces& places);
+
+// Loads the terminal named term_name from the first folder of the search
+// that has it; a folder that cannot be read is passed over.
+DescriptionStatus load_description(const char* term_name, const TerminfoPlaces& places,
+                                   TerminalDescription& out);
+// The same for TERM's terminal when term_name is null, searching where the
+// environment says.
 DescriptionStatus load_description(const char* term_name, TerminalDescription& out);
 
 // Puts one capability in by hand (how load_description fills the pool, and
