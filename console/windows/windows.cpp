@@ -383,7 +383,7 @@ Exit platform_wait_key() {
         if (!con.started) mark_gone(gone_exit_code);
         pump(INFINITE);
     }
-    return Exit{};
+    return con.count > 0 ? Exit{} : Exit{con.gone_code};
 }
 
 Key platform_take_key() {
