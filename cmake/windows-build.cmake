@@ -30,7 +30,9 @@ ExternalProject_Add(windows-programs
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${windows_dir}/manual-viewer.exe ${windows_dir}/form-viewer.exe
-                   ${windows_dir}/tour-viewer.exe ${windows_dir}/pellix-engine.exe)
+                   ${windows_dir}/tour-viewer.exe ${windows_dir}/pellix-engine.exe
+                   ${windows_dir}/tests/contract-runner.exe)
+set(PELLIX_WINDOWS_CONTRACT_RUNNER ${windows_dir}/tests/contract-runner.exe)
 add_dependencies(windows-programs pellix_manual_image pellix_form_image pellix_tour_image
   pellix_engine_image)
 

@@ -25,7 +25,14 @@ foreach(pair manual-viewer:manual form-viewer:form tour-viewer:tour pellix-engin
   target_link_libraries(${program} PRIVATE ${PELLIX_BACKEND} pellix_${image}_image pellix_viewer)
 endforeach()
 
+# The unit tests of what these programs ship, through the same lists as
+# the Linux build's, with GoogleTest built from Debian's sources; they run
+# under wine (the toolchain's emulator).
 if(PELLIX_TESTS)
   enable_testing()
-  add_subdirectory(tests/windows)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_subdirectory(tests/support)
+  add_subdirectory(tests)
 endif()

@@ -212,5 +212,31 @@ TEST(WindowsScreen, SmallWindowsGetTheTerminalsNotice) {
     EXPECT_EQ(std::strlen(notice), 9u);
 }
 
+// Messages start with the program's name as it was started, as on Linux.
+TEST(WindowsMessages, TheProgramIsNamedByItsBaseName) {
+    struct Case {
+        const char* command;
+        const char* name;
+    } const cases[] = {
+        {"C:\\games\\manual-viewer.exe", "manual-viewer"},
+        {"build/windows/tour-viewer.EXE", "tour-viewer"},
+        {"D:form-viewer", "form-viewer"},
+        {"my.exe.viewer", "my.exe.viewer"},
+        {".exe", ".exe"},
+        {"C:\\games\\", "viewer"},
+        {nullptr, "viewer"},
+        {"bad\x1b[2Jname.exe", "bad?[2Jname"},
+    };
+    for (const Case& c : cases) {
+        char name[64];
+        const std::size_t n = program_base_name(c.command, name, sizeof name);
+        EXPECT_EQ(std::string(name, n), c.name) << (c.command ? c.command : "(none)");
+        EXPECT_EQ(std::strlen(name), n);
+    }
+    char cut[5];
+    EXPECT_EQ(program_base_name("manual-viewer.exe", cut, sizeof cut), 4u);
+    EXPECT_STREQ(cut, "manu");
+}
+
 }  // namespace
 }  // namespace pellix

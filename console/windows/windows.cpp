@@ -59,6 +59,14 @@ struct WinConsole {
 
 WinConsole con;
 
+// A message to the user, starting with the program's name as it was
+// started.
+void say(const char* text) {
+    char name[64];
+    program_base_name(__argv != nullptr ? __argv[0] : nullptr, name, sizeof name);
+    std::fprintf(stderr, "%s: %s\n", name, text);
+}
+
 void mark_gone(int code) {
     if (con.gone_code < 0) con.gone_code = code;
 }
@@ -190,7 +198,7 @@ bool start() {
         CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (!con.have_in_mode || con.out == INVALID_HANDLE_VALUE) {
-        std::fprintf(stderr, "pellix: needs a console\n");
+        say("needs a console");
         con.failed = true;
         mark_gone(gone_exit_code);
         return false;
@@ -350,7 +358,7 @@ PlatformDisplay platform_open() {
     con.user_out = GetStdHandle(STD_OUTPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(con.user_out, &info)) {
-        std::fprintf(stderr, "pellix: needs a console\n");
+        say("needs a console");
         con.failed = true;
         d.failed = Exit{gone_exit_code};
         return d;
@@ -383,7 +391,7 @@ Exit platform_wait_key() {
         if (!con.started) mark_gone(gone_exit_code);
         pump(INFINITE);
     }
-    return Exit{};
+    return con.count > 0 ? Exit{} : Exit{con.gone_code};
 }
 
 Key platform_take_key() {

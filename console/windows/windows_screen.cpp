@@ -102,4 +102,35 @@ std::uint32_t cursor_percent(const CursorShape& shape) {
     return static_cast<std::uint32_t>(lines * 100 / scan_lines);
 }
 
+std::size_t program_base_name(const char* command, char* out, std::size_t size) {
+    if (size == 0) return 0;
+    const char* name = command != nullptr ? command : "";
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\' || *p == ':') name = p + 1;
+    }
+    std::size_t length = 0;
+    while (name[length] != '\0')
+        ++length;
+    const char* ext = ".exe";
+    if (length > 4) {
+        bool exe = true;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const char c = name[length - 4 + i];
+            exe = exe && (c == ext[i] || c - 'A' + 'a' == ext[i]);
+        }
+        if (exe) length -= 4;
+    }
+    if (length == 0) {
+        name = "viewer";
+        length = 6;
+    }
+    std::size_t n = 0;
+    for (; n < length && n + 1 < size; ++n) {
+        const auto b = static_cast<unsigned char>(name[n]);
+        out[n] = b < 32 || b == 127 ? '?' : static_cast<char>(b);
+    }
+    out[n] = '\0';
+    return n;
+}
+
 }  // namespace pellix

@@ -51,6 +51,12 @@ ConsolePlace place_in_window(int columns, int rows);
 // in the words of the terminal's notice. Returns the length (NUL-terminated).
 std::size_t small_console_notice(int columns, int rows, char* out, std::size_t size);
 
+// The name a message starts with, as on Linux: the command (argv[0])
+// without its folders and ".exe", "viewer" when there is none, bytes a
+// console would act on as '?'. Returns the length (NUL-terminated, cut to
+// fit size).
+std::size_t program_base_name(const char* command, char* out, std::size_t size);
+
 // The cursor's height in percent of the cell, as SetConsoleCursorInfo
 // takes it, from the PC's scan lines 0..7.
 std::uint32_t cursor_percent(const CursorShape& shape);

@@ -80,4 +80,12 @@ same_screen() {  # same_screen NOTATION QUIT_KEYS TMUX_KEYS...
 same_screen "" Escape ""
 same_screen "<PgDn> <Down> <Down>" Escape PgDn Down Down
 same_screen "4" Escape 4
+
+# Output to a device that is no console: the message names the program as
+# it was started, and the exit code is not 0.
+named_in_message() {
+    wine "$win/manual-viewer.exe" </dev/null >/dev/null 2>message.txt
+    [ $? -eq 1 ] && grep -qx 'manual-viewer: needs a console.\?' message.txt
+}
+check "a message names the program" named_in_message
 finish
