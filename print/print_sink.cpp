@@ -1,6 +1,17 @@
 #include "print/print_sink.h"
 
+#include <cstdlib>
+
 namespace pellix {
+
+// The same setting on every platform; what an empty one means (the first
+// parallel port, or the page) is the platform sink's to say.
+PrintTargets print_targets_from_environment() {
+    PrintTargets targets;
+    const char* named = std::getenv("PELLIX_PRINTER");
+    if (named != nullptr && named[0] != '\0') targets.printer = named;
+    return targets;
+}
 
 bool sink_printer_ready(PrintSink& sink, const PrintTargets& targets) {
     if (targets.memory != nullptr) return targets.memory->printer_ready;

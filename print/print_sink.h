@@ -102,8 +102,7 @@ CommandEnd sink_poll_command(PrintSink& sink);
 // grace of about half a second after the polite request, and reaps it.
 void sink_end_command(PrintSink& sink);
 
-// PELLIX_PRINTER, or the default printer when it is unset or empty. Defined
-// by the system sink file.
+// PELLIX_PRINTER, or the default printer when it is unset or empty.
 PrintTargets print_targets_from_environment();
 
 // --- what each system sink file defines ------------------------------------

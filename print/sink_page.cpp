@@ -44,10 +44,6 @@ void as_system(PrintSink& sink) {
 
 }  // namespace
 
-PrintTargets print_targets_from_environment() {
-    return PrintTargets{};
-}
-
 bool system_printer_ready(PrintSink&, const PrintTargets&) {
     return true;
 }

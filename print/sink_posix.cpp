@@ -157,13 +157,6 @@ bool start_command(PrintSink& sink, const char* command) {
 
 }  // namespace
 
-PrintTargets print_targets_from_environment() {
-    PrintTargets targets;
-    const char* named = std::getenv("PELLIX_PRINTER");
-    if (named != nullptr && named[0] != '\0') targets.printer = named;
-    return targets;
-}
-
 bool system_printer_ready(PrintSink& sink, const PrintTargets& targets) {
     const char* target = printer_path(targets);
     if (printer_kind(target) == PrinterKind::command) {

@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 
 #include "print/print_sink.h"
@@ -102,13 +101,6 @@ HANDLE open_port(const PrintTargets& targets) {
 }
 
 }  // namespace
-
-PrintTargets print_targets_from_environment() {
-    PrintTargets targets;
-    const char* named = std::getenv("PELLIX_PRINTER");
-    if (named != nullptr && named[0] != '\0') targets.printer = named;
-    return targets;
-}
 
 bool system_printer_ready(PrintSink& sink, const PrintTargets& targets) {
     if (printer_path(targets)[0] == '|') return false;
