@@ -381,9 +381,10 @@ if [ -f "$build/tour.html" ]; then
         for (i = 1; i <= length(body); i += 76) printf "%s\r\n", substr(body, i, 76)
         print substr($0, to); next } { print }' "$build/tour.html" >"$work/wrapped.html"
     check "the page is wrapped" [ "$(wc -l <"$work/wrapped.html")" -gt 1000 ]
-    "$pellix" info "$build/tour.html" | sed 1d >"$work/info-page"
+    # The size and the file named differ; the target and the figures do not.
+    "$pellix" info "$build/tour.html" | sed '/^size /d; /^image /d' >"$work/info-page"
     check "info of a wrapped page" status_is 0 "$pellix" info "$work/wrapped.html"
-    sed -i 1d "$work/out"
+    sed -i '/^size /d; /^image /d' "$work/out"
     check "is that of the page" same "$work/out" "$work/info-page"
     "$pellix" extract "$build/tour.html" | sed 1d >"$work/page.txt"
     check "extract of a wrapped page" status_is 0 "$pellix" extract "$work/wrapped.html"
