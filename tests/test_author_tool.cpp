@@ -779,6 +779,22 @@ TEST(Targets, KeepsThePeChecksumTrue) {
     EXPECT_EQ(exe.substr(field, 4), std::string("\x1d\xa2\0\0", 4));
 }
 
+#ifdef PELLIX_WINDOWS_ENGINE
+// The sum is the one mingw-w64's linker writes into the engine.
+TEST(Targets, ComputesThePeChecksumAsTheLinkerDoes) {
+    const std::string engine = file_text(PELLIX_WINDOWS_ENGINE);
+    const std::size_t field = pe_checksum_offset(engine);
+    ASSERT_NE(field, 0u);
+    const unsigned written = static_cast<unsigned char>(engine[field]) |
+                             static_cast<unsigned char>(engine[field + 1]) << 8 |
+                             static_cast<unsigned char>(engine[field + 2]) << 16 |
+                             static_cast<unsigned>(static_cast<unsigned char>(engine[field + 3]))
+                                 << 24;
+    ASSERT_NE(written, 0u);
+    EXPECT_EQ(pe_checksum(engine), written);
+}
+#endif
+
 TEST(ProgramFile, LooksForTheEngineBesideThenInLibexec) {
     const Target& linux = *target_named("linux-x86_64");
     const Target& windows = *target_named("windows-x86_64");
