@@ -36,3 +36,7 @@ set(PELLIX_WINDOWS_CONTRACT_RUNNER ${windows_dir}/tests/contract-runner.exe)
 add_dependencies(windows-programs pellix_manual_image pellix_form_image pellix_tour_image
   pellix_engine_image)
 
+
+# The engine of pellix build --target windows-x86_64, where pellix looks for
+# it once installed. Not stripped: strip would leave the checksum stale.
+install(PROGRAMS ${windows_dir}/pellix-engine.exe DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pellix)
