@@ -1,7 +1,8 @@
 # The Windows programs: this tree configured a second time with the
 # mingw-w64 toolchain, in windows/ of the build folder. The images come from
-# this build's make-image; pellix build makes Linux programs only, so
-# tour-viewer.exe is compiled from its image like the others.
+# this build's make-image; tour-viewer.exe is compiled from its image like
+# the others (pellix build --target windows-x86_64 makes the same from
+# pellix-engine.exe).
 option(PELLIX_WINDOWS "Build the Windows console viewers (needs mingw-w64; tests need wine)" OFF)
 if(NOT PELLIX_WINDOWS)
   return()
@@ -36,3 +37,7 @@ set(PELLIX_WINDOWS_CONTRACT_RUNNER ${windows_dir}/tests/contract-runner.exe)
 add_dependencies(windows-programs pellix_manual_image pellix_form_image pellix_tour_image
   pellix_engine_image)
 
+
+# The engine of pellix build --target windows-x86_64, where pellix looks for
+# it once installed. Not stripped: strip would leave the checksum stale.
+install(PROGRAMS ${windows_dir}/pellix-engine.exe DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pellix)

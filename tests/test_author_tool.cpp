@@ -18,6 +18,7 @@
 #include "tools/image_info.h"
 #include "tools/program_file.h"
 #include "tools/source_review.h"
+#include "tools/targets.h"
 
 namespace pellix {
 namespace {
@@ -680,13 +681,26 @@ TEST(ProgramFile, WritesOutputsAsCompilersDo) {
 
 TEST(ProgramFile, TellsAProgramByItsHeader) {
     // An ELF header up to e_type: class, byte order, version; then the type.
-    auto elf = [](char order, int type) {
+    auto elf = [](char order, int type, int machine = 62) {
         std::string h(64, '\0');
         h.replace(0, 7,
                   std::string("\x7f"
                               "ELF\x02") +
                       order + "\x01");
         h[order == 1 ? 16 : 17] = static_cast<char>(type);
+        h[order == 1 ? 18 : 19] = static_cast<char>(machine);
+        return h;
+    };
+    // A PE header: the DOS stub's pointer, the signature, the machine and characteristics.
+    auto pe = [](int machine, int characteristics, std::size_t size = 0x200) {
+        std::string h(size, '\0');
+        h.replace(0, 2, "MZ");
+        h[0x3c] = static_cast<char>(0x80);
+        h.replace(0x80, 4, std::string("PE\0\0", 4));
+        h[0x84] = static_cast<char>(machine & 0xff);
+        h[0x85] = static_cast<char>(machine >> 8);
+        h[0x96] = static_cast<char>(characteristics & 0xff);
+        h[0x97] = static_cast<char>(characteristics >> 8);
         return h;
     };
     struct Case {
@@ -700,6 +714,14 @@ TEST(ProgramFile, TellsAProgramByItsHeader) {
         {"an object file", elf(1, 1), false},
         {"a core dump", elf(1, 4), false},
         {"a cut header", elf(1, 2).substr(0, 17), false},
+        {"an arm64 program", elf(1, 3, 183), true},
+        {"a program for a machine no target has", elf(1, 2, 3), false},
+        {"a Windows program", pe(0x8664, 0x22), true},
+        {"a Windows DLL", pe(0x8664, 0x2022), false},
+        {"a Windows program for another machine", pe(0x14c, 0x22), false},
+        {"a Windows object with a PE header", pe(0x8664, 0x20), false},
+        {"a cut Windows program", pe(0x8664, 0x22).substr(0, 0x90), false},
+        {"a DOS program", std::string("MZ") + std::string(0x100, '\0'), false},
         {"a script", "#!/bin/sh\nexec viewer\n", false},
         {"a web page", "<!DOCTYPE html>\n", false},
     };
@@ -708,15 +730,84 @@ TEST(ProgramFile, TellsAProgramByItsHeader) {
 #ifdef PELLIX_MANUAL_VIEWER
     EXPECT_TRUE(is_executable_program(file_text(PELLIX_MANUAL_VIEWER)));
 #endif
+    // Which target each is, as info and extract say.
+    EXPECT_EQ(target_of(elf(1, 3, 183))->name, "linux-arm64");
+    EXPECT_EQ(target_of(elf(1, 2, 243))->name, "linux-riscv64");
+    EXPECT_EQ(target_of(pe(0x8664, 0x22))->name, "windows-x86_64");
+    EXPECT_EQ(target_of("<!DOCTYPE html>\n<script id=\"pellix-engine\" "
+                        "type=\"application/wasm;base64\"></script>")
+                  ->name,
+              "web");
 }
 
+// An engine of the wrong kind, or one cut short, is refused with what it is.
+TEST(Targets, EachEngineMustBeOfItsTargetsContainer) {
+    std::string error;
+    std::string exe(0x200, '\0');
+    exe.replace(0, 2, "MZ");
+    exe[0x3c] = static_cast<char>(0x80);
+    exe.replace(0x80, 6, std::string("PE\0\0\x64\x86", 6));
+    exe[0x96] = 0x22;
+    const Target& linux = *target_named("linux-x86_64");
+    const Target& windows = *target_named("windows-x86_64");
+    EXPECT_TRUE(engine_fits_target(exe, windows, error));
+    EXPECT_FALSE(engine_fits_target(exe, linux, error));
+    EXPECT_NE(error.find("is a Windows program (PE) for windows-x86_64; the engine of "
+                         "linux-x86_64 is a Linux program (ELF)"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(engine_fits_target(exe.substr(0, 0x90), windows, error));
+    EXPECT_NE(error.find("damaged or cut Windows program"), std::string::npos) << error;
+    EXPECT_EQ(target_named("all"), nullptr);
+}
+
+// The loader's checksum: a set field is computed again after the patch, a
+// zero one stays zero.
+TEST(Targets, KeepsThePeChecksumTrue) {
+    std::string exe(0x200, '\0');
+    exe.replace(0, 2, "MZ");
+    exe[0x3c] = static_cast<char>(0x80);
+    exe.replace(0x80, 4, std::string("PE\0\0", 4));
+    const std::size_t field = pe_checksum_offset(exe);
+    ASSERT_EQ(field, 0x80u + 24 + 64);
+    std::string unset = exe;
+    update_pe_checksum(unset);
+    EXPECT_EQ(unset, exe);
+    exe[field] = 1;
+    update_pe_checksum(exe);
+    // By hand: the words "MZ" 0x5a4d, 0x0080 and "PE" 0x4550, then the length 0x200.
+    EXPECT_EQ(exe.substr(field, 4), std::string("\x1d\xa2\0\0", 4));
+}
+
+#ifdef PELLIX_WINDOWS_ENGINE
+// The sum is the one mingw-w64's linker writes into the engine.
+TEST(Targets, ComputesThePeChecksumAsTheLinkerDoes) {
+    const std::string engine = file_text(PELLIX_WINDOWS_ENGINE);
+    const std::size_t field = pe_checksum_offset(engine);
+    ASSERT_NE(field, 0u);
+    const unsigned written = static_cast<unsigned char>(engine[field]) |
+                             static_cast<unsigned char>(engine[field + 1]) << 8 |
+                             static_cast<unsigned char>(engine[field + 2]) << 16 |
+                             static_cast<unsigned>(static_cast<unsigned char>(engine[field + 3]))
+                                 << 24;
+    ASSERT_NE(written, 0u);
+    EXPECT_EQ(pe_checksum(engine), written);
+}
+#endif
+
 TEST(ProgramFile, LooksForTheEngineBesideThenInLibexec) {
+    const Target& linux = *target_named("linux-x86_64");
+    const Target& windows = *target_named("windows-x86_64");
     EXPECT_EQ(
-        engine_places("/usr/bin/pellix"),
+        engine_places("/usr/bin/pellix", linux),
         (std::vector<std::string>{"/usr/bin/pellix-engine", "/usr/libexec/pellix/pellix-engine"}));
-    EXPECT_EQ(engine_places("/home/a/build/pellix"),
+    EXPECT_EQ(engine_places("/home/a/build/pellix", linux),
               (std::vector<std::string>{"/home/a/build/pellix-engine",
                                         "/home/a/libexec/pellix/pellix-engine"}));
+    // The cross build leaves its engine in its own folder; installed, it is beside the others.
+    EXPECT_EQ(engine_places("/home/a/build/pellix", windows),
+              (std::vector<std::string>{"/home/a/build/windows/pellix-engine.exe",
+                                        "/home/a/libexec/pellix/pellix-engine.exe"}));
 }
 
 TEST(ImageFigures, ShowWhatTheViewerWillDo) {

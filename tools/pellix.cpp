@@ -20,6 +20,7 @@
 #include "tools/image_info.h"
 #include "tools/program_file.h"
 #include "tools/source_review.h"
+#include "tools/targets.h"
 #include "tools/web_program.h"
 
 namespace {
@@ -37,6 +38,10 @@ constexpr const char* help_text =
     "  pellix build --web SOURCE -o PAGE.html [--engine FILE] [--strict]\n"
     "                     [--fix-typography]\n"
     "        the same as one web page: a copy of the engine page carrying it\n"
+    "  pellix build --target NAME SOURCE -o PROGRAM, --target all SOURCE -o FOLDER\n"
+    "        the same for another target; all: one viewer per installed engine\n"
+    "  pellix targets\n"
+    "        list the targets, whether each engine is installed, and where\n"
     "  pellix check SOURCE [--strict] [--fix-typography]\n"
     "        report every problem of SOURCE with its line and column\n"
     "  pellix extract PROGRAM [-o SOURCE]\n"
@@ -59,7 +64,7 @@ struct Command {
     // What the command does, which decides the options it takes besides
     // --help: -o for writers, --engine and --web for build, --strict and
     // --fix-typography for readers of a source.
-    bool writes, builds, reads_source;
+    bool writes, builds, reads_source, takes_file;
 };
 
 constexpr Command commands[] = {
@@ -74,13 +79,26 @@ constexpr Command commands[] = {
      "                     or a FIFO written in place\n"
      "  --engine FILE      the viewer program to copy; by default pellix-engine beside\n"
      "                     pellix, or in ../libexec/pellix/ from pellix's folder\n"
-     "  --web              write one HTML page that shows the document in a browser;\n"
-     "                     the engine is then pellix-engine.html, found in the same\n"
-     "                     places; without --web, a PROGRAM named .html is refused\n"
+     "  --target NAME      what the viewer runs on: linux-x86_64 (the default),\n"
+     "                     linux-arm64, linux-riscv64, windows-x86_64 or web; all\n"
+     "                     writes one viewer per installed engine into the folder -o\n"
+     "                     names, each named after SOURCE and its target\n"
+     "  --web              the same as --target web: one HTML page that shows the\n"
+     "                     document in a browser, from pellix-engine.html found in\n"
+     "                     the same places; for any other target a PROGRAM named\n"
+     "                     .html is refused\n"
      "  --strict           warnings count as errors\n"
      "  --fix-typography   write typographic quotes, dashes and ellipses as ' \" - ...\n"
      "  -h, --help         show this help\n",
-     true, true, true},
+     true, true, true, true},
+    {"targets",
+     "usage: pellix targets\n"
+     "\n"
+     "Lists the targets pellix build makes viewers for, whether the engine of each is\n"
+     "installed, and where.\n"
+     "\n"
+     "  -h, --help         show this help\n",
+     false, false, false, false},
     {"check",
      "usage: pellix check SOURCE [--strict] [--fix-typography]\n"
      "\n"
@@ -90,7 +108,7 @@ constexpr Command commands[] = {
      "  --strict           warnings count as errors\n"
      "  --fix-typography   check the source as 'build --fix-typography' reads it\n"
      "  -h, --help         show this help\n",
-     false, false, true},
+     false, false, true, true},
     {"extract",
      "usage: pellix extract PROGRAM [-o SOURCE]\n"
      "\n"
@@ -98,15 +116,16 @@ constexpr Command commands[] = {
      "\n"
      "  -o, --output FILE  the source to write; - or none for standard output\n"
      "  -h, --help         show this help\n",
-     true, false, false},
+     true, false, false, true},
     {"info",
      "usage: pellix info PROGRAM\n"
      "\n"
-     "Shows where the image lies in a viewer program, its length, lines, title and\n"
-     "print permission, colours, menu picks, and every link.\n"
+     "Shows the target of a viewer (a program or a page) and its size, where the image\n"
+     "lies in it, its length, lines, title and print permission, colours, menu picks,\n"
+     "and every link.\n"
      "\n"
      "  -h, --help         show this help\n",
-     false, false, false},
+     false, false, false, true},
 };
 
 struct Arguments {
@@ -116,7 +135,7 @@ struct Arguments {
     std::string engine;
     bool strict = false;
     bool fix_typography = false;
-    bool web = false;  // build a web page
+    std::string target;  // empty: the default
 };
 
 constexpr std::string_view standard_stream = "-";
@@ -186,13 +205,14 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
                                       : usage_error("unknown command '" + std::string(first) + "'");
     }
     const Command& c = *a.command;
-    enum { engine = 256, strict, fix_typography, web };
+    enum { engine = 256, strict, fix_typography, web, target };
     static const option options[] = {
         {"output", required_argument, nullptr, 'o'},
         {"engine", required_argument, nullptr, engine},
         {"strict", no_argument, nullptr, strict},
         {"fix-typography", no_argument, nullptr, fix_typography},
         {"web", no_argument, nullptr, web},
+        {"target", required_argument, nullptr, target},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -215,21 +235,36 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
             case engine: a.engine = optarg; break;
             case strict: a.strict = true; break;
             case fix_typography: a.fix_typography = true; break;
-            case web: a.web = true; break;
-            case ':': return usage_error("'" + given + "' needs a file name", c.name);
+            case web:
+            case target: {
+                const std::string name = o == web ? "web" : optarg;
+                if (!a.target.empty() && a.target != name)
+                    return usage_error("two targets given: '" + a.target + "' and '" + name + "'",
+                                       c.name);
+                if (name != "all" && !pellix::target_named(name))
+                    return usage_error("unknown target '" + name + "'; 'pellix targets' lists them",
+                                       c.name);
+                a.target = name;
+                break;
+            }
+            case ':':
+                return usage_error("'" + given + "' needs " +
+                                       (given == "--target" ? "a target name" : "a file name"),
+                                   c.name);
             default:
                 return usage_error("unknown option '" +
                                        (optopt ? "-" + std::string(1, char(optopt)) : given) + "'",
                                    c.name);
         }
-        const bool allowed = o == 'o'                  ? c.writes
-                             : o == engine || o == web ? c.builds
-                                                       : c.reads_source;
+        const bool allowed = o == 'o'                                 ? c.writes
+                             : o == engine || o == web || o == target ? c.builds
+                                                                      : c.reads_source;
         if (!allowed) {
             const char* option = o == 'o'      ? "-o/--output"
                                  : o == engine ? "--engine"
                                  : o == strict ? "--strict"
                                  : o == web    ? "--web"
+                                 : o == target ? "--target"
                                                : "--fix-typography";
             return usage_error(
                 std::string("'") + option + "' is not an option of '" + std::string(c.name) + "'",
@@ -237,6 +272,11 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
         }
     }
     const bool checks = c.reads_source;
+    if (!c.takes_file) {
+        if (count != optind)
+            return usage_error("'" + std::string(c.name) + "' takes no file", c.name);
+        return go_on;
+    }
     if (count - optind != 1) {
         return usage_error(
             "'" + std::string(c.name) + "' takes one " + (checks ? "source" : "program") + " file",
@@ -247,7 +287,9 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
     if (has_output && a.output.empty()) return usage_error("-o needs a file name", c.name);
     if (c.builds && a.output == standard_stream)
         return usage_error("'build' writes a program file; -o - is for 'extract'", c.name);
-    if (c.builds && !a.web && names_a_page(a.output))
+    if (c.builds && a.target == "all" && !a.engine.empty())
+        return usage_error("--target all uses the installed engines; --engine names one", c.name);
+    if (c.builds && a.target != "all" && a.target != "web" && names_a_page(a.output))
         return usage_error("'" + a.output +
                                "' is the name of a web page, but without --web 'build' writes a "
                                "program; did you mean --web?",
@@ -263,23 +305,39 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
     return go_on;
 }
 
-// The engine used without --engine: the first of engine_places that exists.
-bool find_default_engine(const char* name, std::string& engine, std::string& error) {
+// Where a target's engine is looked for: the places of engine_places.
+bool engine_places_here(const pellix::Target& target, std::vector<std::string>& places,
+                        std::string& error) {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
         error = "cannot find the folder of pellix (" + ec.message() + "); name one with --engine";
         return false;
     }
-    const std::vector<std::string> places = pellix::engine_places(self.string(), name);
+    places = pellix::engine_places(self.string(), target);
+    return true;
+}
+
+// The installed engine of target, or empty.
+std::string installed_engine(const std::vector<std::string>& places) {
+    std::error_code ec;
     for (const std::string& place : places) {
-        if (std::filesystem::exists(place, ec)) {
-            engine = place;
-            return true;
-        }
+        if (std::filesystem::exists(place, ec)) return place;
     }
-    error = "no engine: neither " + places[0] + " nor " + places[1] +
-            " exists; name a viewer program with --engine";
+    return {};
+}
+
+// The engine used without --engine: the first of engine_places that exists.
+bool find_default_engine(const pellix::Target& target, std::string& engine, std::string& error) {
+    std::vector<std::string> places;
+    if (!engine_places_here(target, places, error)) return false;
+    engine = installed_engine(places);
+    if (!engine.empty()) return true;
+    error = "no engine for " + std::string(target.name) + ": neither " + places[0] + " nor " +
+            places[1] + " exists; " +
+            (target.not_built ? std::string("it is not built yet (the build option ") +
+                                    target.not_built + " will bring it)"
+                              : "name a viewer program with --engine");
     return false;
 }
 
@@ -299,6 +357,8 @@ struct Program {
     std::string bytes;
     std::size_t image_offset = 0;
     bool web_page = false;  // bytes are the page's engine, not the file
+    std::size_t file_size = 0;
+    std::string target;  // what the file's header says; empty when none of the table's
 };
 
 bool load_program(const std::string& path, Program& program) {
@@ -312,6 +372,8 @@ bool load_program(const std::string& path, Program& program) {
         return false;
     }
     program.web_page = pellix::is_web_page(file);
+    program.file_size = file.size();
+    if (const pellix::Target* t = pellix::target_of(file)) program.target = t->name;
     return true;
 }
 
@@ -336,29 +398,118 @@ int check_command(const Arguments& a, pellix::DocumentImage& image) {
     return report(name, diagnostics, a.strict) ? exit_ok : exit_problems;
 }
 
+// A viewer of image for target from the engine's bytes, patched in place
+// the same way in every container; false with a message.
+bool make_viewer(const pellix::Target& target, std::string& bytes,
+                 const pellix::DocumentImage& image, std::string& error) {
+    // The engine's kind must be the target's: a page's wasm written as a
+    // program would be an executable that does not run.
+    if (!pellix::engine_fits_target(bytes, target, error)) return false;
+    if (target.container == pellix::Container::html) {
+        std::string page;
+        if (!pellix::build_web_page(bytes, image, page, error)) return false;
+        bytes = std::move(page);
+        return true;
+    }
+    std::size_t offset = 0;
+    if (!pellix::find_the_image(bytes, offset, error)) return false;
+    pellix::replace_image(bytes, offset, image);
+    if (target.container == pellix::Container::pe) pellix::update_pe_checksum(bytes);
+    return true;
+}
+
+// The file name of a source without its folder and last extension.
+std::string stem_of(const std::string& source) {
+    if (source == standard_stream) return "document";
+    const std::string stem = std::filesystem::path(source).stem().string();
+    return stem.empty() ? "document" : stem;
+}
+
+// Every installed engine's viewer into the folder: all are made before the
+// first is written, so a bad engine leaves nothing behind.
+int build_all(const Arguments& a, const pellix::DocumentImage& image) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(a.output, ec))
+        return file_error(a.output, "is no folder; --target all writes into a folder");
+    struct Viewer {
+        std::string path, bytes;
+        bool executable;
+    };
+    std::vector<Viewer> viewers;
+    for (const pellix::Target& t : pellix::targets) {
+        std::vector<std::string> places;
+        std::string error;
+        if (!engine_places_here(t, places, error)) {
+            say("pellix: error: " + error);
+            return exit_problems;
+        }
+        const std::string engine = installed_engine(places);
+        if (engine.empty()) {
+            say("pellix: note: no engine for " + std::string(t.name) + "; skipped");
+            continue;
+        }
+        Viewer v{(std::filesystem::path(a.output) /
+                  (stem_of(a.file) + "-" + std::string(t.name) + std::string(t.suffix)))
+                     .string(),
+                 {},
+                 t.executable};
+        if (!pellix::read_file(engine, v.bytes, error) || !make_viewer(t, v.bytes, image, error))
+            return file_error(engine, error);
+        viewers.push_back(std::move(v));
+    }
+    if (viewers.empty()) {
+        say("pellix: error: no engine is installed; 'pellix targets' says where they go");
+        return exit_problems;
+    }
+    for (const Viewer& v : viewers) {
+        if (const int status = write_output(v.path, v.bytes, v.executable); status != exit_ok)
+            return status;
+    }
+    return exit_ok;
+}
+
 int build_command(const Arguments& a) {
     auto image = std::make_unique<pellix::DocumentImage>();
     if (const int status = check_command(a, *image); status != exit_ok) return status;
+    if (a.target == "all") return build_all(a, *image);
+    const pellix::Target& target =
+        *pellix::target_named(a.target.empty() ? pellix::default_target_name : a.target);
     std::string engine = a.engine, error;
-    const char* engine_name = a.web ? "pellix-engine.html" : "pellix-engine";
-    if (engine.empty() && !find_default_engine(engine_name, engine, error)) {
+    if (engine.empty() && !find_default_engine(target, engine, error)) {
         say("pellix: error: " + error);
         return exit_problems;
     }
-    // The engine's kind must be the output's: a page's wasm written as a
-    // program would be an executable that does not run.
+    if (!target.suffix.empty() && target.container != pellix::Container::html &&
+        !a.output.ends_with(target.suffix))
+        say("pellix: warning: '" + a.output + "' does not end in " + std::string(target.suffix) +
+            "; " + std::string(target.name) + " runs programs by that name only");
     std::string bytes;
-    if (!pellix::read_file(engine, bytes, error) || !pellix::engine_fits(bytes, a.web, error))
+    if (!pellix::read_file(engine, bytes, error) || !make_viewer(target, bytes, *image, error))
         return file_error(engine, error);
-    if (a.web) {
-        std::string page;
-        if (!pellix::build_web_page(bytes, *image, page, error)) return file_error(engine, error);
-        return write_output(a.output, page, false);
+    return write_output(a.output, bytes, target.executable);
+}
+
+int targets_command(std::string& out) {
+    for (const pellix::Target& t : pellix::targets) {
+        std::vector<std::string> places;
+        std::string error;
+        if (!engine_places_here(t, places, error)) {
+            say("pellix: error: " + error);
+            return exit_problems;
+        }
+        const std::string engine = installed_engine(places);
+        std::string line = std::string(t.name) + std::string(16 - t.name.size(), ' ');
+        if (!engine.empty())
+            line += "installed: " + pellix::escape_controls(engine);
+        else if (t.not_built)
+            line += std::string("not installed (not built yet; the build option ") + t.not_built +
+                    " will bring it)";
+        else
+            line += "not installed (" + pellix::escape_controls(places[0]) + " nor " +
+                    pellix::escape_controls(places[1]) + ")";
+        out += line + (t.name == pellix::default_target_name ? "  [default]\n" : "\n");
     }
-    std::size_t offset = 0;
-    if (!pellix::find_the_image(bytes, offset, error)) return file_error(engine, error);
-    pellix::replace_image(bytes, offset, *image);
-    return write_output(a.output, bytes, true);
+    return exit_ok;
 }
 
 // A viewer may be named as a command is (pellix extract pellix-manual-viewer):
@@ -375,14 +526,18 @@ std::string program_named(const std::string& name) {
     return found;
 }
 
+std::string target_words(const Program& program) {
+    return program.target.empty() ? "no target pellix knows" : program.target;
+}
+
 int extract_command(const Arguments& a, std::string& out) {
     Program program;
     const std::string file = program_named(a.file);
     if (!load_program(file, program)) return exit_problems;
     const std::string name = std::filesystem::path(file).filename().string();
-    std::string source =
-        pellix::extract_source(pellix::image_at(program.bytes, program.image_offset),
-                               "Extracted from " + pellix::escape_controls(name));
+    std::string source = pellix::extract_source(
+        pellix::image_at(program.bytes, program.image_offset),
+        "Extracted from " + pellix::escape_controls(name) + " (" + target_words(program) + ")");
     if (a.output.empty() || a.output == standard_stream) {
         out = std::move(source);
         return exit_ok;
@@ -394,8 +549,10 @@ int info_command(const Arguments& a, std::string& out) {
     Program program;
     const std::string file = program_named(a.file);
     if (!load_program(file, program)) return exit_problems;
-    out = "image       at byte " + std::to_string(program.image_offset) + " of " +
-          (program.web_page ? "the engine in " : "") + pellix::escape_controls(file) + "\n";
+    out = "target      " + target_words(program) + "\n";
+    out += "size        " + std::to_string(program.file_size) + " bytes\n";
+    out += "image       at byte " + std::to_string(program.image_offset) + " of " +
+           (program.web_page ? "the engine in " : "") + pellix::escape_controls(file) + "\n";
     out += pellix::describe_figures(
         pellix::figures_of(pellix::image_at(program.bytes, program.image_offset)));
     return exit_ok;
@@ -409,6 +566,7 @@ int run(int argc, char** argv, std::string& out) {
     if (name == "build") return build_command(a);
     if (name == "extract") return extract_command(a, out);
     if (name == "info") return info_command(a, out);
+    if (name == "targets") return targets_command(out);
     auto image = std::make_unique<pellix::DocumentImage>();
     return check_command(a, *image);
 }

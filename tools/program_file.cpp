@@ -106,17 +106,6 @@ bool find_the_image(std::string_view program, std::size_t& offset, std::string& 
     return false;
 }
 
-bool is_executable_program(std::string_view file) {
-    if (file.size() < 18 || !file.starts_with("\x7f"
-                                              "ELF"))
-        return false;
-    // e_type, in the byte order that EI_DATA names: 1 little end first, 2 big.
-    const auto lo = static_cast<unsigned char>(file[file[5] == 2 ? 17 : 16]);
-    const auto hi = static_cast<unsigned char>(file[file[5] == 2 ? 16 : 17]);
-    const int type = lo | hi << 8;
-    return type == 2 || type == 3;  // ET_EXEC, ET_DYN
-}
-
 DocumentImage image_at(std::string_view program, std::size_t offset) {
     DocumentImage image;
     std::memcpy(&image, program.data() + offset, image_size);
@@ -282,12 +271,6 @@ std::string find_in_path(const std::string& name, const char* path_variable) {
         if (colon == std::string_view::npos) return {};
         rest.remove_prefix(colon + 1);
     }
-}
-
-std::vector<std::string> engine_places(const std::string& pellix_path, const char* name) {
-    const std::filesystem::path folder = std::filesystem::path(pellix_path).parent_path();
-    return {(folder / name).string(),
-            (folder.parent_path() / "libexec" / "pellix" / name).string()};
 }
 
 }  // namespace pellix

@@ -19,8 +19,9 @@ std::vector<std::size_t> find_images(std::string_view program);
 // The one image of a program; false with a message when there are none or several.
 bool find_the_image(std::string_view program, std::size_t& offset, std::string& error);
 
-// Whether file is a program the system can run: an ELF executable
-// (a position-independent one included), not an object file or a core dump.
+// Whether file is a program the system can run for one of the targets
+// (tools/targets.h): an ELF or PE executable, a position-independent one
+// included, not an object file, a core dump or a DLL.
 bool is_executable_program(std::string_view file);
 
 DocumentImage image_at(std::string_view program, std::size_t offset);
@@ -58,11 +59,5 @@ bool write_output_file(const std::string& path, std::string_view bytes, bool exe
 // regular file and may be run, as a shell finds a command; empty when there
 // is none, and for a name holding a slash.
 std::string find_in_path(const std::string& name, const char* path_variable);
-
-// Where pellix looks for its default engine, in order, given the path of the
-// running pellix: beside it (the build folder), then the installed layout's
-// ../libexec/pellix/.
-std::vector<std::string> engine_places(const std::string& pellix_path,
-                                       const char* name = "pellix-engine");
 
 }  // namespace pellix

@@ -179,7 +179,7 @@ cp "$pellix" "$work/inst/bin/pellix"
 check "no engine anywhere" status_is 1 "$work/inst/bin/pellix" build "$work/ok.txt" \
     -o "$work/inst/v"
 check "names both places" \
-    said "neither $work/inst/bin/pellix-engine nor $work/inst/libexec/pellix/pellix-engine exists"
+    said "no engine for linux-x86_64: neither $work/inst/bin/pellix-engine nor $work/inst/libexec/pellix/pellix-engine exists"
 cp "$build/form-viewer" "$work/inst/libexec/pellix/pellix-engine"
 check "the installed layout" status_is 0 "$work/inst/bin/pellix" build \
     "$src/images/manual.txt" -o "$work/inst/v"
@@ -359,16 +359,16 @@ if [ ! -f "$page_engine" ]; then
 fi
 check "a page as the engine of a program" status_is 1 "$pellix" build "$work/ok.txt" \
     -o "$work/from-page" --engine "$page_engine"
-check "is refused" said "is a web page; a program is built from a viewer program (for a page, build with --web)"
+check "is refused" said "is a web page (HTML) for web; the engine of linux-x86_64 is a Linux program (ELF)"
 check "and nothing is written" absent "$work/from-page"
 { printf 'XX'; cat "$build/pellix-engine"; } >"$work/not-a-program"
 check "a file that is no program, with an image" status_is 1 "$pellix" build "$work/ok.txt" \
     -o "$work/from-other" --engine "$work/not-a-program"
-check "is refused" said "is not a program; a program is built from a viewer program"
+check "is refused" said "is no program and no web page; the engine of linux-x86_64 is a Linux program (ELF)"
 check "and nothing is written" absent "$work/from-other"
 check "a program as the engine of a page" status_is 1 "$pellix" build --web "$work/ok.txt" \
     -o "$work/from-program.html" --engine "$build/pellix-engine"
-check "is refused" said "is a viewer program; a page (--web) is built from an engine page"
+check "is refused" said "is a Linux program (ELF) for linux-x86_64; the engine of web is a web page (HTML)"
 check "and nothing is written" absent "$work/from-program.html"
 
 # A page whose engine was wrapped at 76 columns with CR LF, as mail does,
@@ -381,9 +381,10 @@ if [ -f "$build/tour.html" ]; then
         for (i = 1; i <= length(body); i += 76) printf "%s\r\n", substr(body, i, 76)
         print substr($0, to); next } { print }' "$build/tour.html" >"$work/wrapped.html"
     check "the page is wrapped" [ "$(wc -l <"$work/wrapped.html")" -gt 1000 ]
-    "$pellix" info "$build/tour.html" | sed 1d >"$work/info-page"
+    # The size and the file named differ; the target and the figures do not.
+    "$pellix" info "$build/tour.html" | sed '/^size /d; /^image /d' >"$work/info-page"
     check "info of a wrapped page" status_is 0 "$pellix" info "$work/wrapped.html"
-    sed -i 1d "$work/out"
+    sed -i '/^size /d; /^image /d' "$work/out"
     check "is that of the page" same "$work/out" "$work/info-page"
     "$pellix" extract "$build/tour.html" | sed 1d >"$work/page.txt"
     check "extract of a wrapped page" status_is 0 "$pellix" extract "$work/wrapped.html"
@@ -411,16 +412,50 @@ fi
 "$pellix" --help >"$work/help"
 check "help alone is --help" status_is 0 "$pellix" help
 check "the same text" same "$work/out" "$work/help"
-for c in $(sed -n 's/^  pellix \([a-z]*\) .*/\1/p' "$work/help" | sort -u); do
+for c in $(sed -n 's/^  pellix \([a-z]*\)\( .*\)\{0,1\}$/\1/p' "$work/help" | sort -u); do
     "$pellix" "$c" --help >"$work/help-$c"
     check "help $c" status_is 0 "$pellix" help "$c"
     check "is $c --help" same "$work/out" "$work/help-$c"
 done
-check "every command has its help" [ "$(ls "$work"/help-* | wc -l)" -eq 4 ]
+check "every command has its help" [ "$(ls "$work"/help-* | wc -l)" -eq 5 ]
 check "help of an unknown command" status_is 2 "$pellix" help make
 check "is named" said "unknown command 'make'"
 check "help texts fit 80 columns" \
     awk 'length($0) > 80 { print FILENAME ": " $0; bad = 1 } END { exit bad }' "$work"/help*
+
+# Every target whose engine this build made: the same source in each
+# container comes back out the same, with the same image bytes, and two
+# builds give the same file.
+"$pellix" targets >"$work/targets"
+check "targets lists the default" grep -q "^linux-x86_64 *installed: .*/pellix-engine  \[default\]$" "$work/targets"
+check "names the option of an engine not built" grep -q "^linux-arm64 *not installed (not built yet; the build option PELLIX_ARM64 will bring it)$" "$work/targets"
+check "an engine not built" status_is 1 "$pellix" build --target linux-riscv64 "$work/ok.txt" -o "$work/rv"
+check "is named with its option" said "the build option PELLIX_RISCV64 will bring it"
+check "and nothing is written" absent "$work/rv"
+mkdir "$work/all"
+check "all targets" status_is 0 "$pellix" build --target all "$src/examples/tour.txt" -o "$work/all"
+"$pellix" extract "$build/tour-viewer" | sed 1d >"$work/tour-source"
+for t in $(sed -n 's/^\([a-z0-9_-]*\) *installed: .*/\1/p' "$work/targets"); do
+    v=$(ls "$work/all/tour-$t"*)
+    check "$t: info names the target" sh -c "'$pellix' info '$v' | grep -qx 'target      $t'"
+    "$pellix" extract "$v" | sed 1d >"$work/back-$t"
+    check "$t: the source comes back" same "$work/back-$t" "$work/tour-source"
+    "$pellix" info "$v" | sed -n '/^length/,$p' >"$work/figures-$t"
+    "$pellix" info "$build/tour-viewer" | sed -n '/^length/,$p' >"$work/figures"
+    check "$t: the same figures" same "$work/figures-$t" "$work/figures"
+    "$pellix" build --target "$t" "$src/examples/tour.txt" -o "$work/again-$t" 2>/dev/null
+    check "$t: two builds, the same bytes" cmp "$work/again-$t" "$v"
+    # A truncated engine: a clear error and no file.
+    head -c 1000 "$v" >"$work/cut-$t"
+    check "$t: a cut engine" status_is 1 "$pellix" build --target "$t" "$work/ok.txt" -o "$work/from-cut-$t" --engine "$work/cut-$t"
+    check "$t: is refused" said "error: "
+    check "$t: and nothing is written" absent "$work/from-cut-$t"
+done
+check "the linux viewer is the build's" cmp "$work/all/tour-linux-x86_64" "$build/tour-viewer"
+if [ -f "$build/windows/pellix-engine.exe" ]; then
+    check "a Windows program without .exe" status_is 0 "$pellix" build --target windows-x86_64 "$work/ok.txt" -o "$work/win"
+    check "is warned about" said "does not end in .exe"
+fi
 
 check "no temporary files anywhere" no_temporary_files "$work"
 check "nothing written for refusals" absent "$work/no"

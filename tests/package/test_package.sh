@@ -127,6 +127,26 @@ elif [ "${PELLIX_WEB_EXPECTED:-}" = 1 ]; then
     fail "the package has no web engine page"
 fi
 
+# The Windows viewer, where the package carries the Windows engine: found in
+# libexec, named .exe, and it carries the same document.
+if [ -f "$root/usr/libexec/pellix/pellix-engine.exe" ]; then
+    "$bin/pellix" targets >targets.txt || fail "pellix targets"
+    grep -qx "windows-x86_64  installed: $root/usr/libexec/pellix/pellix-engine.exe" targets.txt ||
+        { cat targets.txt; fail "pellix targets does not name the installed Windows engine"; }
+    "$bin/pellix" build --target windows-x86_64 doc.txt -o doc.exe >win.log 2>&1 ||
+        { cat win.log; fail "pellix build --target windows-x86_64"; }
+    [ -x doc.exe ] || fail "the Windows viewer is not doc.exe"
+    "$bin/pellix" info doc.exe | grep -qx 'target      windows-x86_64' ||
+        fail "pellix info does not name the Windows target"
+    "$bin/pellix" extract doc.exe -o back-win.txt || fail "pellix extract of the Windows viewer"
+    "$bin/pellix" extract doc-viewer -o back-native.txt || fail "pellix extract of the viewer"
+    tail -n +2 back-win.txt >back-win.body
+    tail -n +2 back-native.txt >back-native.body
+    cmp -s back-win.body back-native.body || fail "the Windows viewer carries another document"
+elif [ "${PELLIX_WINDOWS_EXPECTED:-}" = 1 ]; then
+    fail "the package has no Windows engine"
+fi
+
 # The author's guide's first example, as a reader copies it from the
 # installed guide: it checks clean, even with --strict, and builds.
 awk '/^```$/ { if (inside) exit; inside = 1; next } inside' "$doc/authors-guide.md" >hello.txt

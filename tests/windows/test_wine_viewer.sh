@@ -70,16 +70,24 @@ same_screen() {  # same_screen NOTATION QUIT_KEYS TMUX_KEYS...
     quit=$2
     shift 2
     headless_rows "$notation" > expected.txt
-    start wine "$win/tour-viewer.exe"
+    start wine "$viewer"
     keys "$@"
     wait_until shows_expected || true
-    check "the same screen after '$notation'" shows_as_expected
+    check "$(basename "$viewer"): the same screen after '$notation'" shows_as_expected
     keys $quit
     wait_for "EXIT="
 }
+viewer=$win/tour-viewer.exe
 same_screen "" Escape ""
 same_screen "<PgDn> <Down> <Down>" Escape PgDn Down Down
 same_screen "4" Escape 4
+
+# A viewer made by the author's tool from the Windows engine, as an author
+# makes one: its first screen is the headless one.
+check "pellix build --target windows-x86_64" \
+    "$build/pellix" build --target windows-x86_64 "$source_dir/examples/tour.txt" -o "$work/tour.exe"
+viewer=$work/tour.exe
+same_screen "" Escape ""
 
 # Output to a device that is no console: the message names the program as
 # it was started, and the exit code is not 0.

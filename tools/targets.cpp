@@ -1,0 +1,152 @@
+#include "tools/targets.h"
+
+#include <filesystem>
+
+#include "tools/program_file.h"
+#include "tools/web_program.h"
+
+namespace pellix {
+
+namespace {
+
+unsigned byte_at(std::string_view file, std::size_t at) {
+    return static_cast<unsigned char>(file[at]);
+}
+
+unsigned u16_le(std::string_view file, std::size_t at) {
+    return byte_at(file, at) | byte_at(file, at + 1) << 8;
+}
+
+unsigned u32_le(std::string_view file, std::size_t at) {
+    return u16_le(file, at) | u16_le(file, at + 2) << 16;
+}
+
+// The machine of a runnable ELF program, else -1.
+int elf_machine(std::string_view file) {
+    if (file.size() < 20 || !file.starts_with("\x7f"
+                                              "ELF"))
+        return -1;
+    // e_type and e_machine, in the byte order that EI_DATA names: 1 little end first, 2 big.
+    const bool big = file[5] == 2;
+    auto u16 = [&](std::size_t at) {
+        return big ? byte_at(file, at) << 8 | byte_at(file, at + 1) : u16_le(file, at);
+    };
+    const unsigned type = u16(16);
+    if (type != 2 && type != 3) return -1;  // ET_EXEC, ET_DYN
+    return static_cast<int>(u16(18));
+}
+
+// Where the PE header ("PE\0\0") starts, or 0 when file is no PE file.
+std::size_t pe_header(std::string_view file) {
+    if (file.size() < 0x40 || !file.starts_with("MZ")) return 0;
+    const std::size_t at = u32_le(file, 0x3c);
+    // The signature, the file header (20 bytes) and the optional header up to its checksum.
+    if (at < 0x40 || at > file.size() || file.size() - at < 24 + 68) return 0;
+    if (file.substr(at, 4) != std::string_view("PE\0\0", 4)) return 0;
+    return at;
+}
+
+// The machine of a runnable PE program (no DLL), else -1.
+int pe_machine(std::string_view file) {
+    const std::size_t pe = pe_header(file);
+    if (pe == 0) return -1;
+    const unsigned characteristics = u16_le(file, pe + 22);
+    constexpr unsigned executable_image = 0x0002, dll = 0x2000;
+    if (!(characteristics & executable_image) || (characteristics & dll)) return -1;
+    return static_cast<int>(u16_le(file, pe + 4));
+}
+
+}  // namespace
+
+const Target* target_named(std::string_view name) {
+    for (const Target& t : targets) {
+        if (t.name == name) return &t;
+    }
+    return nullptr;
+}
+
+const char* container_words(Container container) {
+    switch (container) {
+        case Container::elf: return "a Linux program (ELF)";
+        case Container::pe: return "a Windows program (PE)";
+        case Container::html: return "a web page (HTML)";
+    }
+    return "";
+}
+
+const Target* target_of(std::string_view file) {
+    if (is_web_page(file)) return target_named("web");
+    const int elf = elf_machine(file);
+    const int pe = elf < 0 ? pe_machine(file) : -1;
+    for (const Target& t : targets) {
+        if ((t.container == Container::elf && t.machine == elf) ||
+            (t.container == Container::pe && t.machine == pe))
+            return &t;
+    }
+    return nullptr;
+}
+
+bool is_executable_program(std::string_view file) {
+    const Target* t = target_of(file);
+    return t != nullptr && t->container != Container::html;
+}
+
+std::string describe_file(std::string_view file) {
+    if (const Target* t = target_of(file))
+        return std::string(container_words(t->container)) + " for " + std::string(t->name);
+    if (file.starts_with("\x7f"
+                         "ELF"))
+        return elf_machine(file) < 0 ? "an ELF file that is no program (an object file or a "
+                                       "core dump?), or one cut short"
+                                     : "an ELF program for a machine pellix has no engine for";
+    if (file.starts_with("MZ"))
+        return pe_header(file) == 0 ? "a damaged or cut Windows program"
+                                    : "a Windows file that is no program pellix can use (a DLL, "
+                                      "or for another machine)";
+    if (file.starts_with(std::string_view("\0asm", 4)))
+        return "a WebAssembly module, not an engine page";
+    return "no program and no web page";
+}
+
+bool engine_fits_target(std::string_view file, const Target& target, std::string& error) {
+    const Target* is = target_of(file);
+    if (is == &target) return true;
+    error = "is " + describe_file(file) + "; the engine of " + std::string(target.name) + " is " +
+            container_words(target.container) + " such as " + target.engine;
+    return false;
+}
+
+std::vector<std::string> engine_places(const std::string& pellix_path, const Target& target) {
+    const std::filesystem::path folder = std::filesystem::path(pellix_path).parent_path();
+    return {(folder / target.build_folder / target.engine).lexically_normal().string(),
+            (folder.parent_path() / "libexec" / "pellix" / target.engine).string()};
+}
+
+std::size_t pe_checksum_offset(std::string_view file) {
+    const std::size_t pe = pe_header(file);
+    // The optional header follows the signature and the file header; its
+    // checksum is at the same place in PE32 and PE32+.
+    return pe == 0 ? 0 : pe + 24 + 64;
+}
+
+unsigned pe_checksum(std::string_view file) {
+    const std::size_t field = pe_checksum_offset(file);
+    unsigned long long sum = 0;
+    for (std::size_t at = 0; at < file.size(); at += 2) {
+        if (field != 0 && (at == field || at == field + 2)) continue;
+        sum += at + 1 < file.size() ? u16_le(file, at) : byte_at(file, at);
+        sum = (sum & 0xffff) + (sum >> 16);
+    }
+    sum = (sum & 0xffff) + (sum >> 16);
+    return static_cast<unsigned>(sum + file.size());
+}
+
+void update_pe_checksum(std::string& file) {
+    const std::size_t field = pe_checksum_offset(file);
+    if (field == 0 || u32_le(file, field) == 0) return;
+    const unsigned sum = pe_checksum(file);
+    for (int i = 0; i < 4; ++i)
+        file[field + i] = static_cast<char>(sum >> (8 * i));
+}
+
+}  // namespace pellix
