@@ -305,36 +305,45 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
     return go_on;
 }
 
-// Where a target's engine is looked for: the places of engine_places.
-bool engine_places_here(const pellix::Target& target, std::vector<std::string>& places,
-                        std::string& error) {
+// Where a target's engine is looked for (the places of engine_places), and
+// the first of them that exists, or empty. ok is false, with error, when
+// pellix cannot tell its own folder.
+struct EngineSearch {
+    bool ok = false;
+    std::vector<std::string> places;
+    std::string engine;
+    std::string error;
+};
+EngineSearch search_engine(const pellix::Target& target) {
+    EngineSearch s;
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
-        error = "cannot find the folder of pellix (" + ec.message() + "); name one with --engine";
-        return false;
+        s.error = "cannot find the folder of pellix (" + ec.message() + "); name one with --engine";
+        return s;
     }
-    places = pellix::engine_places(self.string(), target);
-    return true;
-}
-
-// The installed engine of target, or empty.
-std::string installed_engine(const std::vector<std::string>& places) {
-    std::error_code ec;
-    for (const std::string& place : places) {
-        if (std::filesystem::exists(place, ec)) return place;
+    s.ok = true;
+    s.places = pellix::engine_places(self.string(), target);
+    for (const std::string& place : s.places) {
+        if (std::filesystem::exists(place, ec)) {
+            s.engine = place;
+            break;
+        }
     }
-    return {};
+    return s;
 }
 
 // The engine used without --engine: the first of engine_places that exists.
 bool find_default_engine(const pellix::Target& target, std::string& engine, std::string& error) {
-    std::vector<std::string> places;
-    if (!engine_places_here(target, places, error)) return false;
-    engine = installed_engine(places);
+    const EngineSearch s = search_engine(target);
+    if (!s.ok) {
+        error = s.error;
+        return false;
+    }
+    engine = s.engine;
     if (!engine.empty()) return true;
-    error = "no engine for " + std::string(target.name) + ": neither " + places[0] + " nor " +
-            places[1] + " exists; " +
+    error = "no engine for " + std::string(target.name) + ": neither " + s.places[0] + " nor " +
+            s.places[1] + " exists; " +
             (target.not_built ? std::string("it is not built yet (the build option ") +
                                     target.not_built + " will bring it)"
                               : "name a viewer program with --engine");
@@ -437,13 +446,12 @@ int build_all(const Arguments& a, const pellix::DocumentImage& image) {
     };
     std::vector<Viewer> viewers;
     for (const pellix::Target& t : pellix::targets) {
-        std::vector<std::string> places;
-        std::string error;
-        if (!engine_places_here(t, places, error)) {
-            say("pellix: error: " + error);
+        const EngineSearch found = search_engine(t);
+        if (!found.ok) {
+            say("pellix: error: " + found.error);
             return exit_problems;
         }
-        const std::string engine = installed_engine(places);
+        const std::string& engine = found.engine;
         if (engine.empty()) {
             say("pellix: note: no engine for " + std::string(t.name) + "; skipped");
             continue;
@@ -453,6 +461,7 @@ int build_all(const Arguments& a, const pellix::DocumentImage& image) {
                      .string(),
                  {},
                  t.executable};
+        std::string error;
         if (!pellix::read_file(engine, v.bytes, error) || !make_viewer(t, v.bytes, image, error))
             return file_error(engine, error);
         viewers.push_back(std::move(v));
@@ -491,13 +500,12 @@ int build_command(const Arguments& a) {
 
 int targets_command(std::string& out) {
     for (const pellix::Target& t : pellix::targets) {
-        std::vector<std::string> places;
-        std::string error;
-        if (!engine_places_here(t, places, error)) {
-            say("pellix: error: " + error);
+        const EngineSearch found = search_engine(t);
+        if (!found.ok) {
+            say("pellix: error: " + found.error);
             return exit_problems;
         }
-        const std::string engine = installed_engine(places);
+        const std::string& engine = found.engine;
         std::string line = std::string(t.name) + std::string(16 - t.name.size(), ' ');
         if (!engine.empty())
             line += "installed: " + pellix::escape_controls(engine);
@@ -505,8 +513,8 @@ int targets_command(std::string& out) {
             line += std::string("not installed (not built yet; the build option ") + t.not_built +
                     " will bring it)";
         else
-            line += "not installed (" + pellix::escape_controls(places[0]) + " nor " +
-                    pellix::escape_controls(places[1]) + ")";
+            line += "not installed (" + pellix::escape_controls(found.places[0]) + " nor " +
+                    pellix::escape_controls(found.places[1]) + ")";
         out += line + (t.name == pellix::default_target_name ? "  [default]\n" : "\n");
     }
     return exit_ok;
