@@ -1,6 +1,7 @@
 #include "tests/platform/contract.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "console/console.h"
@@ -87,6 +88,21 @@ std::string run_case(const Case& c) {
     }
     platform_close(*console, 0);
     return failure;
+}
+
+int run_named_case(int argc, char** argv, bool (*report)(const std::string& line)) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: contract-runner CASE\n");
+        return 2;
+    }
+    for (int i = 0; i < case_count; ++i) {
+        if (std::strcmp(cases[i].name, argv[1]) != 0) continue;
+        const std::string failure = run_case(cases[i]);
+        if (!report(failure.empty() ? "pass" : "fail " + failure)) return 3;
+        return failure.empty() ? 0 : 1;
+    }
+    std::fprintf(stderr, "contract-runner: no case is named %s\n", argv[1]);
+    return 2;
 }
 
 }  // namespace pellix::contract

@@ -53,4 +53,9 @@ WaitHandle driver_output_blocked();
 // kept to the contract, otherwise the first step it broke and how.
 std::string run_case(const Case& c);
 
+// A runner's main: runs the case argv[1] names and hands its result line
+// ("pass", or "fail" and why) to report. Gives the runner's exit status: 0
+// kept, 1 broken, 2 a wrong call, 3 the result could not be reported.
+int run_named_case(int argc, char** argv, bool (*report)(const std::string& line));
+
 }  // namespace pellix::contract

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "tests/platform/contract.h"
@@ -76,17 +75,7 @@ WaitHandle driver_output_blocked() {
 }  // namespace pellix::contract
 
 int main(int argc, char** argv) {
-    using namespace pellix::contract;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: contract-runner CASE\n");
-        return 2;
-    }
-    for (int i = 0; i < case_count; ++i) {
-        if (std::strcmp(cases[i].name, argv[1]) != 0) continue;
-        const std::string failure = run_case(cases[i]);
-        if (!send_line(failure.empty() ? "pass\n" : "fail " + failure + "\n")) return 3;
-        return failure.empty() ? 0 : 1;
-    }
-    std::fprintf(stderr, "contract-runner: no case is named %s\n", argv[1]);
-    return 2;
+    return pellix::contract::run_named_case(argc, argv, [](const std::string& line) {
+        return pellix::contract::send_line(line + "\n");
+    });
 }

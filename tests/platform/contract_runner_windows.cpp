@@ -8,7 +8,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "tests/platform/contract.h"
@@ -69,17 +68,9 @@ WaitHandle driver_output_blocked() {
 }  // namespace pellix::contract
 
 int main(int argc, char** argv) {
-    using namespace pellix::contract;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: contract-runner CASE\n");
-        return 2;
-    }
-    for (int i = 0; i < case_count; ++i) {
-        if (std::strcmp(cases[i].name, argv[1]) != 0) continue;
-        const std::string failure = run_case(cases[i]);
-        std::fprintf(stderr, "%s\n", failure.empty() ? "pass" : ("fail " + failure).c_str());
-        return std::fflush(stderr) == 0 && failure.empty() ? 0 : 1;
-    }
-    std::fprintf(stderr, "contract-runner: no case is named %s\n", argv[1]);
-    return 2;
+    // The harness reads the result from standard error.
+    return pellix::contract::run_named_case(argc, argv, [](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        return std::fflush(stderr) == 0;
+    });
 }
