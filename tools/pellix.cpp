@@ -305,25 +305,26 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
     return go_on;
 }
 
+// The running pellix's path, from which its engines are looked for; false,
+// with error, when it cannot be told.
+bool own_path(std::string& path, std::string& error) {
+    std::error_code ec;
+    path = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (!ec) return true;
+    error = "cannot find the folder of pellix (" + ec.message() + "); name one with --engine";
+    return false;
+}
+
 // Where a target's engine is looked for (the places of engine_places), and
-// the first of them that exists, or empty. ok is false, with error, when
-// pellix cannot tell its own folder.
+// the first of them that exists, or empty.
 struct EngineSearch {
-    bool ok = false;
     std::vector<std::string> places;
     std::string engine;
-    std::string error;
 };
-EngineSearch search_engine(const pellix::Target& target) {
+EngineSearch search_engine(const std::string& pellix_path, const pellix::Target& target) {
     EngineSearch s;
+    s.places = pellix::engine_places(pellix_path, target);
     std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        s.error = "cannot find the folder of pellix (" + ec.message() + "); name one with --engine";
-        return s;
-    }
-    s.ok = true;
-    s.places = pellix::engine_places(self.string(), target);
     for (const std::string& place : s.places) {
         if (std::filesystem::exists(place, ec)) {
             s.engine = place;
@@ -335,11 +336,9 @@ EngineSearch search_engine(const pellix::Target& target) {
 
 // The engine used without --engine: the first of engine_places that exists.
 bool find_default_engine(const pellix::Target& target, std::string& engine, std::string& error) {
-    const EngineSearch s = search_engine(target);
-    if (!s.ok) {
-        error = s.error;
-        return false;
-    }
+    std::string self;
+    if (!own_path(self, error)) return false;
+    const EngineSearch s = search_engine(self, target);
     engine = s.engine;
     if (!engine.empty()) return true;
     error = "no engine for " + std::string(target.name) + ": neither " + s.places[0] + " nor " +
@@ -445,12 +444,13 @@ int build_all(const Arguments& a, const pellix::DocumentImage& image) {
         bool executable;
     };
     std::vector<Viewer> viewers;
+    std::string self, error;
+    if (!own_path(self, error)) {
+        say("pellix: error: " + error);
+        return exit_problems;
+    }
     for (const pellix::Target& t : pellix::targets) {
-        const EngineSearch found = search_engine(t);
-        if (!found.ok) {
-            say("pellix: error: " + found.error);
-            return exit_problems;
-        }
+        const EngineSearch found = search_engine(self, t);
         const std::string& engine = found.engine;
         if (engine.empty()) {
             say("pellix: note: no engine for " + std::string(t.name) + "; skipped");
@@ -461,7 +461,6 @@ int build_all(const Arguments& a, const pellix::DocumentImage& image) {
                      .string(),
                  {},
                  t.executable};
-        std::string error;
         if (!pellix::read_file(engine, v.bytes, error) || !make_viewer(t, v.bytes, image, error))
             return file_error(engine, error);
         viewers.push_back(std::move(v));
@@ -499,12 +498,13 @@ int build_command(const Arguments& a) {
 }
 
 int targets_command(std::string& out) {
+    std::string self, error;
+    if (!own_path(self, error)) {
+        say("pellix: error: " + error);
+        return exit_problems;
+    }
     for (const pellix::Target& t : pellix::targets) {
-        const EngineSearch found = search_engine(t);
-        if (!found.ok) {
-            say("pellix: error: " + found.error);
-            return exit_problems;
-        }
+        const EngineSearch found = search_engine(self, t);
         const std::string& engine = found.engine;
         std::string line = std::string(t.name) + std::string(16 - t.name.size(), ' ');
         if (!engine.empty())
