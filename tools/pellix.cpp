@@ -341,11 +341,12 @@ bool find_default_engine(const pellix::Target& target, std::string& engine, std:
     const EngineSearch s = search_engine(self, target);
     engine = s.engine;
     if (!engine.empty()) return true;
-    error = "no engine for " + std::string(target.name) + ": neither " + s.places[0] + " nor " +
-            s.places[1] + " exists; " +
-            (target.not_built ? std::string("it is not built yet (the build option ") +
-                                    target.not_built + " will bring it)"
-                              : "name a viewer program with --engine");
+    const char* option = pellix::option_not_built(target);
+    error =
+        "no engine for " + std::string(target.name) + ": neither " + s.places[0] + " nor " +
+        s.places[1] + " exists; " +
+        (option ? std::string("it is not built yet (the build option ") + option + " will bring it)"
+                : "name a viewer program with --engine");
     return false;
 }
 
@@ -509,8 +510,8 @@ int targets_command(std::string& out) {
         std::string line = std::string(t.name) + std::string(16 - t.name.size(), ' ');
         if (!engine.empty())
             line += "installed: " + pellix::escape_controls(engine);
-        else if (t.not_built)
-            line += std::string("not installed (not built yet; the build option ") + t.not_built +
+        else if (const char* option = pellix::option_not_built(t))
+            line += std::string("not installed (not built yet; the build option ") + option +
                     " will bring it)";
         else
             line += "not installed (" + pellix::escape_controls(found.places[0]) + " nor " +
