@@ -19,10 +19,13 @@ foreach(pair PELLIX_ARM64:aarch64-linux-gnu:arm64 PELLIX_RISCV64:riscv64-linux-g
     endif()
   endif()
 endforeach()
-# The options whose engines this build makes, for pellix's messages.
+# The options whose engines this build makes, for pellix's messages, and
+# the architectures, for the tests.
 set(PELLIX_ENGINE_OPTIONS)
+set(PELLIX_CROSS_ENGINES)
 if(PELLIX_ARM64)
   list(APPEND PELLIX_ENGINE_OPTIONS PELLIX_ARM64)
+  list(APPEND PELLIX_CROSS_ENGINES arm64)
 endif()
 
 # The cross build of one engine. Its image is this build's, as the image
