@@ -49,7 +49,8 @@ piped() { "$qemu" ./manual 7 | cat >piped.txt && ./native 7 | cmp -s - piped.txt
 check "into a pipe, the native viewer's text" piped
 check "which is the document's" grep -q 'C I N D E R W I C K' piped.txt
 
-# The same keys to both viewers on each terminal: the same screen. The
+# The same keys to both viewers on each terminal, and outside a UTF-8
+# locale (the static C library reads the system's locales): the same screen. The
 # native one's screen is taken once it shows the case's mark and holds
 # still.
 settled() {
@@ -59,20 +60,20 @@ settled() {
     return 1
 }
 same_as_native() { screen_escapes | cmp -s - native.txt; }
-for term in tmux-256color screen xterm vt220; do
+for setting in TERM=tmux-256color TERM=screen TERM=xterm TERM=vt220 "TERM=xterm-256color LC_ALL=C"; do
     for case in " 23$|" " 47$|PgDn Down Down" "- Help -|F1" "Keep the light burning|End"; do
         mark=${case%%|*}
         set -- ${case#*|}
-        E2E_TERM=$term start ./native
+        start "$setting" ./native
         : >was.txt
         keys "$@"
-        check "$term, keys '$*': the native viewer shows '$mark'" wait_until settled
+        check "$setting, keys '$*': the native viewer shows '$mark'" wait_until settled
         cp now.txt native.txt
         keys Escape Escape
-        E2E_TERM=$term start "$qemu" ./manual
+        start "$setting" "$qemu" ./manual
         keys "$@"
         wait_until same_as_native || true
-        check "$term, keys '$*': the native viewer's screen" same_as_native
+        check "$setting, keys '$*': the native viewer's screen" same_as_native
         keys Escape Escape
     done
 done
