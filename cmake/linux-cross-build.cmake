@@ -23,9 +23,16 @@ endforeach()
 # the architectures, for the tests.
 set(PELLIX_ENGINE_OPTIONS)
 set(PELLIX_CROSS_ENGINES)
+set(PELLIX_CROSS_BUILDS)
 if(PELLIX_ARM64)
   list(APPEND PELLIX_ENGINE_OPTIONS PELLIX_ARM64)
   list(APPEND PELLIX_CROSS_ENGINES arm64)
+  list(APPEND PELLIX_CROSS_BUILDS arm64)
+endif()
+# riscv64 has no unibilium in Debian: until the terminal back end can do
+# without it, the riscv64 build makes and tests the libraries below it only.
+if(PELLIX_RISCV64)
+  list(APPEND PELLIX_CROSS_BUILDS riscv64)
 endif()
 
 # The cross build of one engine. Its image is this build's, as the image
@@ -33,6 +40,10 @@ endif()
 function(pellix_linux_cross_engine arch)
   set(dir ${CMAKE_BINARY_DIR}/linux-${arch})
   set(engine pellix-engine-linux-${arch})
+  set(byproducts)
+  if(arch IN_LIST PELLIX_CROSS_ENGINES)
+    set(byproducts ${dir}/${engine})
+  endif()
   include(ExternalProject)
   ExternalProject_Add(linux-${arch}-engine
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -48,8 +59,11 @@ function(pellix_linux_cross_engine arch)
       ${ARGN}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${dir}/${engine})
+    BUILD_BYPRODUCTS ${byproducts})
   add_dependencies(linux-${arch}-engine pellix_engine_image)
+  if(NOT byproducts)
+    return()
+  endif()
   # A second package holds the engines of other architectures; the
   # default install (and so the pellix package) leaves them out.
   install(PROGRAMS ${dir}/${engine}
