@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -147,6 +148,41 @@ TEST(TerminfoParams, AgreesWithUnibiliumOnEveryDescription) {
     // The division cases are in CornersOfTheLanguage; few strings divide.
     EXPECT_LT(left_out, 10);
     RecordProperty("left_out", left_out);
+}
+
+TEST(TerminfoParams, AgreesWithUnibiliumOnMadeUpFormats) {
+    // Operations, conversions with flags, and the pieces of broken ones,
+    // strung together at random (a fixed seed: the same formats each run);
+    // no division, which can kill unibi_run.
+    const char* pieces[] = {
+        "%p1",  "%p2", "%p9", "%d",  "%c",   "%s",  "%x",    "%X",       "%o",    "%:-3d", "%05d",
+        "%.2x", "%#o", "%#x", "% d", "%:+d", "%3s", "%:- d", "%:#-8.3X", "%{12}", "%{0}",  "%'a'",
+        "%+",   "%-",  "%*",  "%&",  "%|",   "%^",  "%=",    "%>",       "%<",    "%A",    "%O",
+        "%!",   "%~",  "%i",  "%?",  "%t",   "%e",  "%;",    "%Pa",      "%ga",   "%PB",   "%gB",
+        "%l",   "%%",  "x",   "%",   "%:",   "%.",  "%5",    "%'",       "%{",    "}",     "'",
+        ":",    "-",   "1",   "%p",  "%P",   "%g",  "%;%;",  "%e%e",     "\033["};
+    constexpr int count = sizeof pieces / sizeof pieces[0];
+    std::mt19937 random(20261213);
+    std::vector<std::string> faults;
+    for (int run = 0; run < 50000; ++run) {
+        std::string format;
+        const int length = 1 + static_cast<int>(random() % 10);
+        for (int i = 0; i < length; ++i)
+            format += pieces[random() % count];
+        Params p;
+        for (int& v : p)
+            v = static_cast<int>(random() % 300) - 20;
+        const std::string ours = our_result(format.c_str(), p);
+        const std::string theirs = unibilium_result(format.c_str(), p);
+        if (ours != theirs && faults.size() < 12)
+            faults.push_back(visible(format) + " with " + std::to_string(p[0]) + ", " +
+                             std::to_string(p[1]) + ": " + visible(ours) + " instead of " +
+                             visible(theirs));
+    }
+    std::string shown;
+    for (const std::string& f : faults)
+        shown += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << shown;
 }
 
 struct Case {
