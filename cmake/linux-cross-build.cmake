@@ -23,26 +23,26 @@ endforeach()
 # the architectures, for the tests.
 set(PELLIX_ENGINE_OPTIONS)
 set(PELLIX_CROSS_ENGINES)
-set(PELLIX_CROSS_BUILDS)
 if(PELLIX_ARM64)
   list(APPEND PELLIX_ENGINE_OPTIONS PELLIX_ARM64)
   list(APPEND PELLIX_CROSS_ENGINES arm64)
-  list(APPEND PELLIX_CROSS_BUILDS arm64)
 endif()
-# riscv64 has no unibilium in Debian: until the terminal back end can do
-# without it, the riscv64 build makes and tests the libraries below it only.
 if(PELLIX_RISCV64)
-  list(APPEND PELLIX_CROSS_BUILDS riscv64)
+  list(APPEND PELLIX_ENGINE_OPTIONS PELLIX_RISCV64)
+  list(APPEND PELLIX_CROSS_ENGINES riscv64)
 endif()
 
 # The cross build of one engine. Its image is this build's, as the image
-# is the same bytes on every system.
+# is the same bytes on every system. arm64 reads terminal descriptions
+# through Debian's unibilium for arm64; Debian has no riscv64 packages, so
+# that engine carries the table of common terminals this build made from its
+# own terminfo database.
 function(pellix_linux_cross_engine arch)
   set(dir ${CMAKE_BINARY_DIR}/linux-${arch})
   set(engine pellix-engine-linux-${arch})
-  set(byproducts)
-  if(arch IN_LIST PELLIX_CROSS_ENGINES)
-    set(byproducts ${dir}/${engine})
+  set(terminfo -DPELLIX_TERMINFO=unibilium)
+  if(arch STREQUAL "riscv64")
+    set(terminfo -DPELLIX_TERMINFO=builtin -DPELLIX_HOST_TERMINFO_TABLE=${PELLIX_TERMINAL_TABLE_FILE})
   endif()
   include(ExternalProject)
   ExternalProject_Add(linux-${arch}-engine
@@ -56,13 +56,13 @@ function(pellix_linux_cross_engine arch)
       -DPELLIX_TESTS=${PELLIX_TESTS}
       -DPELLIX_HOST_IMAGES=${CMAKE_BINARY_DIR}/images
       -DPELLIX_ENGINE_TARGET=linux-${arch}
-      ${ARGN}
+      ${terminfo}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${byproducts})
+    BUILD_BYPRODUCTS ${dir}/${engine})
   add_dependencies(linux-${arch}-engine pellix_engine_image)
-  if(NOT byproducts)
-    return()
+  if(arch STREQUAL "riscv64")
+    add_dependencies(linux-${arch}-engine pellix-terminal-table)
   endif()
   # A second package holds the engines of other architectures; the
   # default install (and so the pellix package) leaves them out.

@@ -12,10 +12,10 @@ add_link_options(-static -Wl,--build-id=none)
 set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
 
 # Terminal descriptions through Debian's unibilium for the target,
-# unpacked into this build folder (once; a rebuild fetches nothing).
-# Debian has no riscv64 packages: that build has no terminal back end yet.
+# unpacked into this build folder (once; a rebuild fetches nothing), or
+# built in from the table the main build made (PELLIX_HOST_TERMINFO_TABLE).
 string(REPLACE "linux-" "" arch ${PELLIX_ENGINE_TARGET})
-if(arch STREQUAL "arm64")
+if(PELLIX_TERMINFO STREQUAL "unibilium")
   set(unibilium_root ${CMAKE_BINARY_DIR}/unibilium)
   execute_process(
     COMMAND ${CMAKE_SOURCE_DIR}/cmake/fetch-unibilium.sh ${arch} ${pellix_cross_triplet}
@@ -24,8 +24,6 @@ if(arch STREQUAL "arm64")
   set(ENV{PKG_CONFIG_LIBDIR} ${unibilium_root}/usr/lib/${pellix_cross_triplet}/pkgconfig)
   set(ENV{PKG_CONFIG_SYSROOT_DIR} ${unibilium_root})
   list(APPEND CMAKE_FIND_ROOT_PATH ${unibilium_root})
-else()
-  set(PELLIX_TERMINAL OFF)
 endif()
 
 foreach(folder charset document console page find print viewer tools)
@@ -37,12 +35,10 @@ add_library(pellix_engine_image OBJECT ${PELLIX_HOST_IMAGES}/engine/image.cpp)
 target_include_directories(pellix_engine_image PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(pellix_engine_image PRIVATE -g0)
 
-if(PELLIX_TERMINAL)
-  set(engine pellix-engine-${PELLIX_ENGINE_TARGET})
-  add_executable(${engine} ${PELLIX_VIEWER_ENTRY})
-  target_link_libraries(${engine} PRIVATE ${PELLIX_BACKEND} pellix_engine_image pellix_viewer)
-  target_link_options(${engine} PRIVATE -static-libstdc++ -static-libgcc)
-endif()
+set(engine pellix-engine-${PELLIX_ENGINE_TARGET})
+add_executable(${engine} ${PELLIX_VIEWER_ENTRY})
+target_link_libraries(${engine} PRIVATE ${PELLIX_BACKEND} pellix_engine_image pellix_viewer)
+target_link_options(${engine} PRIVATE -static-libstdc++ -static-libgcc)
 
 # The unit tests of what the engine ships, with GoogleTest built from
 # Debian's sources; they run under qemu (the toolchain's emulator).
