@@ -44,19 +44,21 @@ function(pellix_linux_cross_engine arch)
   if(arch STREQUAL "riscv64")
     set(terminfo -DPELLIX_TERMINFO=builtin -DPELLIX_HOST_TERMINFO_TABLE=${PELLIX_TERMINAL_TABLE_FILE})
   endif()
+  set(args
+    -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/linux-${arch}.cmake
+    -DCMAKE_BUILD_TYPE=Release
+    -DPELLIX_WERROR=${PELLIX_WERROR}
+    -DPELLIX_HOST_IMAGES=${CMAKE_BINARY_DIR}/images
+    -DPELLIX_ENGINE_TARGET=linux-${arch}
+    ${terminfo})
+  # The rebuild test configures a second tree the same way.
+  set(PELLIX_${arch}_ENGINE_ARGS ${args} PARENT_SCOPE)
   include(ExternalProject)
   ExternalProject_Add(linux-${arch}-engine
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${dir}
     CMAKE_GENERATOR Ninja
-    CMAKE_ARGS
-      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/linux-${arch}.cmake
-      -DCMAKE_BUILD_TYPE=Release
-      -DPELLIX_WERROR=${PELLIX_WERROR}
-      -DPELLIX_TESTS=${PELLIX_TESTS}
-      -DPELLIX_HOST_IMAGES=${CMAKE_BINARY_DIR}/images
-      -DPELLIX_ENGINE_TARGET=linux-${arch}
-      ${terminfo}
+    CMAKE_ARGS ${args} -DPELLIX_TESTS=${PELLIX_TESTS}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${dir}/${engine})
