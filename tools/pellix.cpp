@@ -54,7 +54,7 @@ constexpr const char* help_text =
     "options of one command.\n"
     "\n"
     "  -h, --help     show this help\n"
-    "  --version      show the version\n"
+    "  --version      show the version and the engines found\n"
     "\n"
     "Exit status: 0 done, 1 problems found, 2 wrong usage.\n";
 
@@ -78,7 +78,8 @@ constexpr Command commands[] = {
      "  -o, --output FILE  the program to write; a symbolic link is followed, a device\n"
      "                     or a FIFO written in place\n"
      "  --engine FILE      the viewer program to copy; by default pellix-engine beside\n"
-     "                     pellix, or in ../libexec/pellix/ from pellix's folder\n"
+     "                     pellix, or in ../lib/pellix/engines/TARGET/ or\n"
+     "                     ../libexec/pellix/ from pellix's folder\n"
      "  --target NAME      what the viewer runs on: linux-x86_64 (the default),\n"
      "                     linux-arm64, linux-riscv64, windows-x86_64 or web; all\n"
      "                     writes one viewer per installed engine into the folder -o\n"
@@ -120,9 +121,9 @@ constexpr Command commands[] = {
     {"info",
      "usage: pellix info PROGRAM\n"
      "\n"
-     "Shows the target of a viewer (a program or a page) and its size, where the image\n"
-     "lies in it, its length, lines, title and print permission, colours, menu picks,\n"
-     "and every link.\n"
+     "Shows the target of a viewer (a program or a page), its engine's version and\n"
+     "size, its size, where the image lies in it, its length, lines, title and print\n"
+     "permission, colours, menu picks, and every link.\n"
      "\n"
      "  -h, --help         show this help\n",
      false, false, false, true},
@@ -379,11 +380,14 @@ std::string version_text() {
     for (const pellix::Target& t : pellix::targets) {
         const std::string engine = search_engine(self, t).engine;
         if (engine.empty()) continue;
-        std::string file, bytes, version;
-        if (pellix::read_file(engine, file, error) && pellix::viewer_bytes(file, bytes, error))
-            version = pellix::engine_version(bytes);
-        list += "  " + std::string(t.name) + std::string(16 - t.name.size(), ' ') +
-                (version.empty() ? "version unknown" : "version " + version) + "  " +
+        std::string file, bytes, words;
+        if (!pellix::read_file(engine, file, error) || !pellix::viewer_bytes(file, bytes, error)) {
+            words = "unreadable (" + pellix::escape_controls(error) + ")";
+        } else {
+            const std::string version = pellix::engine_version(bytes);
+            words = version.empty() ? "version unknown" : "version " + version;
+        }
+        list += "  " + std::string(t.name) + std::string(16 - t.name.size(), ' ') + words + "  " +
                 pellix::escape_controls(engine) + "\n";
     }
     return text + (list.empty() ? "engines: none found ('pellix targets' says where they go)\n"

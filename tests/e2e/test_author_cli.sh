@@ -480,6 +480,11 @@ for t in $(sed -n 's/^\([a-z0-9_-]*\) *installed: .*/\1/p' "$work/targets"); do
     check "$t: is refused" said "error: "
     check "$t: and nothing is written" absent "$work/from-cut-$t"
 done
+# An engine from before versions were stored: info says so, and it still builds.
+LC_ALL=C sed 's/pellix engine 4\.4/pellix-engine-4-4/' "$build/pellix-engine" >"$work/old-engine"
+check "an engine without its version" status_is 0 "$pellix" info "$work/old-engine"
+check "is shown as unknown" said "engine      version unknown (none stored in it), $(wc -c <"$build/pellix-engine") bytes"
+check "and still builds" status_is 0 "$pellix" build "$work/ok.txt" -o "$work/from-old" --engine "$work/old-engine"
 check "the linux viewer is the build's" cmp "$work/all/tour-linux-x86_64" "$build/tour-viewer"
 if [ -f "$build/windows/pellix-engine.exe" ]; then
     check "a Windows program without .exe" status_is 0 "$pellix" build --target windows-x86_64 "$work/ok.txt" -o "$work/win"
