@@ -35,21 +35,23 @@ if [ -f "$1" ]; then
         fail "pellix-engines has another version than pellix"
     [ "$(dpkg-deb -f "$deb" Recommends)" = "pellix-engines (= $version)" ] ||
         fail "pellix does not recommend pellix-engines of its version: $(dpkg-deb -f "$deb" Recommends)"
-    dpkg-deb -c "$deb" | grep -q ' \./usr/lib/pellix/engines/' &&
+    if dpkg-deb -c "$deb" | grep -q ' \./usr/lib/pellix/engines/'; then
         fail "the package pellix carries engines of other targets"
+    fi
 elif [ "${PELLIX_WEB_EXPECTED:-}${PELLIX_WINDOWS_EXPECTED:-}" != "" ]; then
     fail "no pellix-engines_*.deb made"
 fi
 
 # Debian's own checks: any error or warning fails, and so do the info tags
-# of hardening and of sections a packaged program should not carry. Other
+# of hardening, of sections a packaged program should not carry, and of
+# overrides that name nothing lintian found (the engines' say why). Other
 # info tags are left: spelling-error-in-binary reads words into machine
 # code (pieces of message texts that instructions move), which changes with
 # the compiler.
 if command -v lintian >/dev/null 2>&1; then
     lintian --fail-on none --display-info --tag-display-limit 0 "$deb" $engines_deb >"$tmp/lintian.log" 2>&1 ||
         { cat "$tmp/lintian.log"; fail "lintian could not check the package"; }
-    if grep -E -e '^[EW]: ' -e '^I: [^ ]+ (hardening-|binary-has-unneeded-section)' \
+    if grep -E -e '^[EW]: ' -e '^I: [^ ]+ (hardening-|binary-has-unneeded-section|unused-override)' \
         "$tmp/lintian.log" >"$tmp/lintian.tags"; then
         cat "$tmp/lintian.tags"
         fail "lintian finds fault with the package"
