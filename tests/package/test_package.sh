@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Debian packages as a user gets them: made by cpack, both unpacked into
 # a temporary root; its pellix makes a viewer from another folder with the
-# engine it finds in libexec beside itself, and one for every target whose
+# engine it finds in libexec, and one for every target whose
 # engine pellix-engines carries; each shows the same first screen (under
 # wine, qemu or here), the viewers write their text into a pipe, and man
 # shows the installed pages.
