@@ -187,7 +187,7 @@ mkdir all
 "$bin/pellix" extract doc-viewer | tail -n +2 >native.body
 made=linux-x86_64
 for place in "$engines"/*/*; do
-    [ -e "$place" ] && made="$made $(basename "$(dirname "$place")")"
+    if [ -e "$place" ]; then made="$made $(basename "$(dirname "$place")")"; fi
 done
 for t in $made; do
     engine=$root/usr/libexec/pellix/pellix-engine
