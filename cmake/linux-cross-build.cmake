@@ -66,9 +66,6 @@ function(pellix_linux_cross_engine arch)
   if(arch STREQUAL "riscv64")
     add_dependencies(linux-${arch}-engine pellix-terminal-table)
   endif()
-  # A second package holds the engines of other architectures; the
-  # default install (and so the pellix package) leaves them out.
-  install(PROGRAMS ${dir}/${engine}
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pellix/engines/linux-${arch}
-    COMPONENT engines EXCLUDE_FROM_ALL)
+  # Into the package pellix-engines, with the other targets' engines.
+  pellix_install_engine(linux-${arch} ${dir}/${engine})
 endfunction()

@@ -22,3 +22,5 @@ build-bench/bench/engine-bench
 build-bench/bench/screen-writer-bench
 echo "== making a viewer of a 10,000-byte document"
 bench/make_viewer_bench.sh build-bench "${REPEATS:-10}"
+echo "== the engines' sizes"
+bench/engine_sizes.sh build-bench/pellix
