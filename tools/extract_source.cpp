@@ -44,7 +44,12 @@ std::string extract_source(const DocumentImage& image, std::string_view comment)
     }
 
     std::string out;
-    if (!comment.empty()) out += "; " + std::string(comment) + "\n";
+    if (!comment.empty()) {
+        out += "; " + std::string(comment) + "\n";
+        // A viewer keeps the document, not its source: one made from
+        // Markdown comes back in this format.
+        out += "; " + std::string(extract_format_note) + "\n";
+    }
     out += "status: " + colour_words(image.status_colour) + "\n";
     out += "text: " + colour_words(image.text_colour) + "\n";
     out += "highlight: " + colour_words(image.highlight_colour) + "\n";

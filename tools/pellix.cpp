@@ -18,6 +18,7 @@
 #include "tools/diagnostics.h"
 #include "tools/extract_source.h"
 #include "tools/image_info.h"
+#include "tools/markdown_source.h"
 #include "tools/program_file.h"
 #include "tools/source_review.h"
 #include "tools/targets.h"
@@ -34,6 +35,7 @@ constexpr const char* help_text =
     "Makes standalone viewer programs from document sources, without a compiler.\n"
     "\n"
     "  pellix build SOURCE -o PROGRAM [--engine FILE] [--strict] [--fix-typography]\n"
+    "                     [--from FORMAT] [--toc]\n"
     "        check SOURCE, then write PROGRAM: a copy of the engine carrying it\n"
     "  pellix build --web SOURCE -o PAGE.html [--engine FILE] [--strict]\n"
     "                     [--fix-typography]\n"
@@ -49,7 +51,9 @@ constexpr const char* help_text =
     "  pellix info PROGRAM\n"
     "        show the figures of a viewer program's document\n"
     "\n"
-    "A SOURCE of - is standard input; extract writes to standard output without -o\n"
+    "A SOURCE named .md or .markdown is read as Markdown, any other in pellix's own\n"
+    "format; --from markdown or --from pellix says which. A SOURCE of - is standard\n"
+    "input; extract writes to standard output without -o\n"
     "or with -o -. 'pellix COMMAND --help' or 'pellix help COMMAND' shows the\n"
     "options of one command.\n"
     "\n"
@@ -89,6 +93,10 @@ constexpr Command commands[] = {
      "                     .html is refused\n"
      "  --strict           warnings count as errors\n"
      "  --fix-typography   write typographic quotes, dashes and ellipses as ' \" - ...\n"
+     "  --from FORMAT      markdown or pellix: how SOURCE is written; by default\n"
+     "                     markdown for a name ending in .md or .markdown\n"
+     "  --toc              Markdown: a contents menu of the level-2 headings after the\n"
+     "                     title (made anyway for more than three headings)\n"
      "  -h, --help         show this help\n",
      true, true, true, true},
     {"targets",
@@ -100,13 +108,15 @@ constexpr Command commands[] = {
      "  -h, --help         show this help\n",
      false, false, false, false},
     {"check",
-     "usage: pellix check SOURCE [--strict] [--fix-typography]\n"
+     "usage: pellix check SOURCE [--strict] [--fix-typography] [--from FORMAT] [--toc]\n"
      "\n"
      "Reports every problem of SOURCE (- for standard input) with its line and column;\n"
      "writes nothing.\n"
      "\n"
      "  --strict           warnings count as errors\n"
      "  --fix-typography   check the source as 'build --fix-typography' reads it\n"
+     "  --from FORMAT      markdown or pellix, as for build\n"
+     "  --toc              Markdown: as for build\n"
      "  -h, --help         show this help\n",
      false, false, true, true},
     {"extract",
@@ -136,6 +146,8 @@ struct Arguments {
     bool strict = false;
     bool fix_typography = false;
     std::string target;  // empty: the default
+    std::string from;    // markdown, pellix, or empty: by the source's name
+    bool toc = false;
 };
 
 constexpr std::string_view standard_stream = "-";
@@ -177,6 +189,18 @@ bool names_a_page(std::string_view path) {
     return extension == "html" || extension == "htm";
 }
 
+// Whether the source is Markdown: as --from says, else by its name.
+bool reads_markdown(const Arguments& a) {
+    if (!a.from.empty()) return a.from == "markdown";
+    const std::string_view name = std::string_view(a.file).substr(a.file.find_last_of('/') + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos) return false;
+    std::string extension(name.substr(dot + 1));
+    for (char& ch : extension)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return extension == "md" || extension == "markdown";
+}
+
 // Parses argv into a, writing any help to out; go_on when the command should
 // run, else an exit status.
 int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
@@ -205,7 +229,7 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
                                       : usage_error("unknown command '" + std::string(first) + "'");
     }
     const Command& c = *a.command;
-    enum { engine = 256, strict, fix_typography, web, target };
+    enum { engine = 256, strict, fix_typography, web, target, from, toc };
     static const option options[] = {
         {"output", required_argument, nullptr, 'o'},
         {"engine", required_argument, nullptr, engine},
@@ -213,6 +237,8 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
         {"fix-typography", no_argument, nullptr, fix_typography},
         {"web", no_argument, nullptr, web},
         {"target", required_argument, nullptr, target},
+        {"from", required_argument, nullptr, from},
+        {"toc", no_argument, nullptr, toc},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -235,6 +261,14 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
             case engine: a.engine = optarg; break;
             case strict: a.strict = true; break;
             case fix_typography: a.fix_typography = true; break;
+            case from:
+                a.from = optarg;
+                if (a.from != "markdown" && a.from != "pellix")
+                    return usage_error(
+                        "unknown source format '" + a.from + "'; --from takes markdown or pellix",
+                        c.name);
+                break;
+            case toc: a.toc = true; break;
             case web:
             case target: {
                 const std::string name = o == web ? "web" : optarg;
@@ -249,7 +283,9 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
             }
             case ':':
                 return usage_error("'" + given + "' needs " +
-                                       (given == "--target" ? "a target name" : "a file name"),
+                                       (given == "--target" ? "a target name"
+                                        : given == "--from" ? "a source format"
+                                                            : "a file name"),
                                    c.name);
             default:
                 return usage_error("unknown option '" +
@@ -265,6 +301,8 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
                                  : o == strict ? "--strict"
                                  : o == web    ? "--web"
                                  : o == target ? "--target"
+                                 : o == from   ? "--from"
+                                 : o == toc    ? "--toc"
                                                : "--fix-typography";
             return usage_error(
                 std::string("'") + option + "' is not an option of '" + std::string(c.name) + "'",
@@ -283,6 +321,11 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
             c.name);
     }
     a.file = args[optind];
+    if (a.toc && !reads_markdown(a))
+        return usage_error(
+            "--toc is for Markdown sources (named .md or .markdown, or --from "
+            "markdown)",
+            c.name);
     if (c.builds && !has_output) return usage_error("'build' needs -o PROGRAM", c.name);
     if (has_output && a.output.empty()) return usage_error("-o needs a file name", c.name);
     if (c.builds && a.output == standard_stream)
@@ -400,9 +443,15 @@ int check_command(const Arguments& a, pellix::DocumentImage& image) {
                    : pellix::read_file(a.file, source, error, pellix::source_size_limit);
     if (!read) return file_error(name, error);
     std::vector<pellix::SourceDiagnostic> diagnostics;
-    pellix::SourceOptions options;
-    options.fix_typography = a.fix_typography;
-    pellix::check_source(source, image, diagnostics, options);
+    if (reads_markdown(a)) {
+        pellix::MarkdownOptions options;
+        options.contents = a.toc;
+        pellix::check_markdown(source, image, diagnostics, options);
+    } else {
+        pellix::SourceOptions options;
+        options.fix_typography = a.fix_typography;
+        pellix::check_source(source, image, diagnostics, options);
+    }
     return report(name, diagnostics, a.strict) ? exit_ok : exit_problems;
 }
 

@@ -67,6 +67,9 @@ struct Builder {
 // other character without a byte, or one that would be read as a control
 // byte, is an error at `at`. False when nothing was written.
 bool put_character(Builder& b, char32_t u, SourcePosition at, bool fix_typography);
+// The same, the bytes left in `bytes` instead of written.
+bool character_bytes(Builder& b, char32_t u, SourcePosition at, bool fix_typography,
+                     std::string& bytes);
 
 // A link marker whose digits are the line of the label `name`, written
 // once every label is known; pick as in {link NAME pick}.

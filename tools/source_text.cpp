@@ -166,14 +166,15 @@ void read_text(Reader& r) {
 
 namespace pellix {
 
-bool put_character(Builder& b, char32_t u, SourcePosition at, bool fix_typography) {
+bool character_bytes(Builder& b, char32_t u, SourcePosition at, bool fix_typography,
+                     std::string& bytes) {
+    bytes.clear();
     const int byte = cp437_byte_for(u);
     char hex[16];
     std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(u));
     const std::string_view plain = byte < 0 ? plain_typography(u) : std::string_view{};
     if (!plain.empty() && fix_typography) {
-        for (const char c : plain)
-            b.put(c, at);
+        bytes = plain;
         return true;
     }
     if (!plain.empty()) {
@@ -186,10 +187,18 @@ bool put_character(Builder& b, char32_t u, SourcePosition at, bool fix_typograph
                         std::to_string(byte) + "; write {byte " + std::to_string(byte) +
                         "} if that is meant");
     } else {
-        b.put(static_cast<char>(byte), at);
+        bytes.push_back(static_cast<char>(byte));
         return true;
     }
     return false;
+}
+
+bool put_character(Builder& b, char32_t u, SourcePosition at, bool fix_typography) {
+    std::string bytes;
+    if (!character_bytes(b, u, at, fix_typography, bytes)) return false;
+    for (const char c : bytes)
+        b.put(c, at);
+    return true;
 }
 
 std::string_view plain_typography(char32_t u) {
