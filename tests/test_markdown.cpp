@@ -4,15 +4,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
 #include "tools/extract_source.h"
+#include "tools/image_info.h"
 #include "tools/image_source.h"
+#include "tools/label_names.h"
 #include "tools/markdown_source.h"
 #include "tools/markup.h"
+#include "tools/program_file.h"
 
 namespace pellix {
 namespace {
@@ -99,10 +104,11 @@ TEST(Markdown, LaysEachConstructOutForTheScreen) {
         {"a block quote has a bar", "> one\n>\n> two\n", "│ one\n│\n│ two\n", ""},
         {"a code block is indented, a TAB to the next stop of eight",
          "```\nif (x)\tgo;\n  two\n```\n", "    if (x)  go;\n      two\n", ""},
+        {"a code block indented less lets its widest line fit",
+         "```\n" + std::string(78, 'c') + "\n```\n", "  " + std::string(78, 'c') + "\n", ""},
         {"a code line wider than the screen wraps after a '»'",
-         "```\n" + std::string(80, 'c') + "\n```\n",
-         "    " + std::string(75, 'c') + "»\n    ccccc\n",
-         "2:76: warning: a line of code is 80 columns wide; 76 fit here"},
+         "```\n" + std::string(90, 'c') + "\n```\n", std::string(79, 'c') + "»\nccccccccccc\n",
+         "2:80: warning: a line of code is 90 columns wide; 80 fit here"},
         {"a table that fits is drawn with boxes, aligned as asked",
          "| a | bb |\n|:-:|--:|\n| 1 | 2 |\n",
          "┌───┬────┐\n│ {u}a{/u} │ {u}bb{/u} │\n├───┼────┤\n│ 1 │  2 │\n└───┴────┘\n", ""},
@@ -277,6 +283,58 @@ TEST(Markdown, ExtractsToTheBraceFormat) {
     std::vector<SourceDiagnostic> diagnostics;
     ASSERT_TRUE(compile_source(source, *again, diagnostics));
     EXPECT_EQ(0, std::memcmp(again.get(), got.image.get(), sizeof(DocumentImage)));
+}
+
+// The Markdown files Debian packages installed here: each converts, or fails
+// with an error of size, of a character or of a missing anchor; and every
+// link lands on the line of the heading its label was named after.
+TEST(Markdown, ConvertsTheReadmesOnThisMachine) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/doc", ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() == "README.md" && it->is_regular_file(ec)) files.push_back(*it);
+    }
+    if (files.empty()) GTEST_SKIP() << "no README.md under /usr/share/doc";
+    std::sort(files.begin(), files.end());
+    constexpr std::size_t most = 60;  // enough kinds of file, little time
+    if (files.size() > most) files.resize(most);
+    int built = 0;
+    for (const auto& path : files) {
+        std::string source, error;
+        if (!read_file(path.string(), source, error, source_size_limit)) continue;
+        auto image = std::make_unique<DocumentImage>();
+        std::vector<SourceDiagnostic> diagnostics;
+        CompiledText compiled;
+        const bool ok = compile_markdown(source, *image, diagnostics, &compiled);
+        for (const SourceDiagnostic& d : diagnostics) {
+            if (d.severity != Severity::error) continue;
+            const std::string& m = d.message;
+            EXPECT_TRUE(m.starts_with("the text is ") || m.starts_with("the body has ") ||
+                        m.starts_with("character U+") || m.starts_with("link to '#"))
+                << path << ":" << d.line << ": " << m;
+        }
+        if (!ok) continue;
+        ++built;
+        const ImageFigures figures = figures_of(*image);
+        ASSERT_EQ(figures.links.size(), compiled.links.size()) << path;
+        std::uint16_t end = end_position_of(*image);
+        const TitleInfo title = read_title_line(*image, end);
+        auto index = std::make_unique<DocumentIndex>();
+        build_index(*image, title.body_start, end, *index);
+        for (std::size_t i = 0; i < figures.links.size(); ++i) {
+            ASSERT_TRUE(figures.links[i].valid) << path << ": link " << i;
+            const int line = std::stoi(figures.links[i].target);
+            std::set<std::string> fresh;
+            const std::string words =
+                label_from_words(text_of(*image), index->line_table.entries[line],
+                                 index->line_table.entries[line + 1], "section", fresh);
+            EXPECT_EQ(compiled.links[i].label.rfind(words, 0), 0u)
+                << path << ": link " << i << " to " << compiled.links[i].label << " lands on "
+                << words;
+        }
+    }
+    EXPECT_GT(built, 0);
 }
 
 }  // namespace

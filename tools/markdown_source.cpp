@@ -474,9 +474,26 @@ void code_block(Converter& c, cmark_node* n, Frame& frame) {
     int fence_length = 0, fence_offset = 0;
     char fence = 0;
     const bool fenced = cmark_node_get_fenced(n, &fence_length, &fence_offset, &fence) != 0;
-    Frame inner{nested(frame.first, blanks(4, start)), nested(frame.rest, blanks(4, start))};
-    const int width = room(inner);
     const std::string_view text = literal_of(n);
+    // Indented by four, or less where that lets the widest line fit.
+    int widest = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        int w = 0;
+        for (std::size_t i = pos; i < end; ++i) {
+            if (text[i] == '\t')
+                w += tab_columns - w % tab_columns;
+            else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+                ++w;
+        }
+        widest = std::max(widest, w);
+        pos = end + 1;
+    }
+    const int indent = std::clamp(room(frame) - widest, 0, 4);
+    Frame inner{nested(frame.first, blanks(indent, start)),
+                nested(frame.rest, blanks(indent, start))};
+    const int width = room(inner);
     int line = start.line + (fenced ? 1 : 0);
     bool warned = false;
     for (std::size_t pos = 0; pos < text.size(); ++line) {
@@ -989,7 +1006,9 @@ bool check_markdown(std::string_view source, DocumentImage& image,
                     std::vector<SourceDiagnostic>& diagnostics, const MarkdownOptions& options) {
     CompiledText compiled;
     compile_markdown(source, image, diagnostics, &compiled, options);
-    if (compiled.end.line > 0) review_document(compiled, image, diagnostics);
+    // A text cut at the capacity has its error; the links it cut off need none.
+    if (compiled.end.line > 0 && compiled.text.size() <= text_capacity)
+        review_document(compiled, image, diagnostics);
     return !has_errors(diagnostics);
 }
 
