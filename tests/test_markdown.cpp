@@ -269,6 +269,22 @@ TEST(Markdown, NamesTheLargestSectionsOfADocumentTooLarge) {
     EXPECT_LT(said.find("'Huge'"), said.find("'Middle' (line 209"));
 }
 
+// Markdown cannot mark a link as a pick: a link the viewer makes one is taken
+// as meant, and only links no key reaches are warned about.
+TEST(Markdown, WarnsOnlyAboutLinksNoKeyReaches) {
+    std::string md = "Intro [b](#b).\n\n";
+    for (int i = 0; i < 9; ++i)
+        md += "Link [" + std::to_string(i) + "](#b).\n\n";
+    md += "## B\n";
+    auto image = std::make_unique<DocumentImage>();
+    std::vector<SourceDiagnostic> diagnostics;
+    EXPECT_TRUE(check_markdown(md, *image, diagnostics));
+    EXPECT_EQ(messages(diagnostics),
+              "t.md:19:6: warning: readers cannot follow this link: only a menu entry (a digit 1 "
+              "to 9 right before the link) or one of the picks Alt-1..9 (the first nine links of "
+              "lines 1 to 99) can be followed\n");
+}
+
 // Extract gives our own format, labels named after the headings, and
 // building that gives the same image.
 TEST(Markdown, ExtractsToTheBraceFormat) {

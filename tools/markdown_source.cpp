@@ -14,6 +14,7 @@
 
 #include "charset/cp437.h"
 #include "charset/utf8.h"
+#include "document/document.h"
 #include "tools/label_names.h"
 #include "tools/source_builder.h"
 #include "tools/source_reader.h"
@@ -932,6 +933,26 @@ void put_lines(Converter& c) {
     }
 }
 
+// Links that the viewer makes Alt picks (the first nine of body lines 1 to
+// 99) are marked as meant: Markdown has no way to say so, and the contents
+// menu's entries are numbered after their picks anyway.
+void mark_picks(CompiledText& out) {
+    std::size_t line = 0;  // 0: the title line
+    int picks = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < out.text.size() && picks < 9; ++i) {
+        if (out.text[i] == static_cast<char>(byte_cr)) {
+            if (++line >= menu_pick_line_limit) break;
+            continue;
+        }
+        if (out.text[i] != static_cast<char>(link_marker) || line == 0) continue;
+        while (next < out.links.size() && out.links[next].marker < i)
+            ++next;
+        if (next < out.links.size() && out.links[next].marker == i) out.links[next].pick = true;
+        ++picks;
+    }
+}
+
 }  // namespace
 
 std::string heading_anchor(std::string_view text) {
@@ -997,6 +1018,7 @@ bool compile_markdown(std::string_view source, DocumentImage& image,
     out.origin.reserve(source.size() + 256);
     put_title(c, f);
     put_lines(c);
+    mark_picks(out);
     out.end = {static_cast<int>(c.source_lines.size()),
                static_cast<int>(c.source_lines.back().size()) + 1};
     return finish_build(b, f.build, image, errors_before);
