@@ -18,7 +18,7 @@ namespace {
 // and code, until the laid-out text is near 10,000 bytes.
 std::string markdown_file() {
     std::string md = "# The Field Guide\n\nHow to use *this* guide, in **short**.\n";
-    for (int s = 1; s <= 12; ++s) {
+    for (int s = 1; s <= 26; ++s) {
         const std::string n = std::to_string(s);
         md += "\n## Part " + n + "\n\nThis part explains step " + n +
               " with `code`, a [link to part one](#part-1) and an [address](https://example.org/" +
