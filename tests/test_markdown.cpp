@@ -212,7 +212,12 @@ TEST(Markdown, MakesTheContentsMenuFromTheHeadings) {
         EXPECT_EQ(got.body.substr(0, c.body_start.size()), c.body_start) << c.name;
         EXPECT_EQ(pick_targets(*got.image), c.picks) << c.name;
         // Entries are picks of their own number: the review has nothing to say.
-        EXPECT_EQ(messages(got.diagnostics), "") << c.name;
+        auto image = std::make_unique<DocumentImage>();
+        std::vector<SourceDiagnostic> reviewed;
+        MarkdownOptions options;
+        options.contents = c.toc;
+        EXPECT_TRUE(check_markdown(c.markdown, *image, reviewed, options)) << c.name;
+        EXPECT_EQ(messages(reviewed), "") << c.name;
     }
 }
 
