@@ -134,6 +134,8 @@ TEST(Markdown, LaysEachConstructOutForTheScreen) {
          "Curly \"q\" - and ...\n", ""},
         {"other characters without a byte are errors where they stand", "ab\nc ☃ d\n", "ab c d\n",
          "2:3: error: character U+2603 has no code page 437 byte"},
+        {"a glyph of a byte with a meaning is an error, without brace markup to suggest", "a ♥\n",
+         "a\n", "1:3: error: character U+2665 would be read as control byte 3\n"},
         {"an outside link keeps its text and shows its address once after the paragraph",
          "See [site](https://e.org/a) and [again](https://e.org/a).\n",
          "See site and again.\n  → https://e.org/a\n", ""},

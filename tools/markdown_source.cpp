@@ -156,7 +156,7 @@ void text_cells(Converter& c, std::string_view text, SourcePosition start, Cells
             ++i;
         } else {
             const char32_t u = decode_utf8(text, i);
-            if (character_bytes(c.b, u, at, true, bytes)) {
+            if (character_bytes(c.b, u, at, CharacterRules::markdown, bytes)) {
                 for (const char b : bytes)
                     out.push_back({CellKind::glyph, static_cast<std::uint8_t>(b), at, -1});
             }
@@ -513,7 +513,8 @@ void code_block(Converter& c, cmark_node* n, Frame& frame) {
                 ++i;
             } else {
                 const char32_t u = decode_utf8(l, i);
-                if (character_bytes(c.b, u, at, true, bytes)) glyphs(bytes, at, cells);
+                if (character_bytes(c.b, u, at, CharacterRules::markdown, bytes))
+                    glyphs(bytes, at, cells);
             }
             ++at.column;
         }
@@ -903,7 +904,7 @@ void put_title(Converter& c, const FrontMatter& f) {
         const char32_t u = decode_utf8(text, i);
         const bool blank = u == '\t' || u == '\n';
         if (blank) bytes = " ";
-        if (!blank && !character_bytes(c.b, u, at, true, bytes)) continue;
+        if (!blank && !character_bytes(c.b, u, at, CharacterRules::markdown, bytes)) continue;
         for (const char b : bytes) {
             if (width == markdown_width) break;
             c.b.put(b, at);

@@ -62,13 +62,18 @@ struct Builder {
     }
 };
 
+// How a front end takes characters that code page 437 lacks: typographic
+// ones refused (with their plain form named) or written plain; the brace
+// format can write a control byte as {byte N}, which its errors suggest.
+enum class CharacterRules : std::uint8_t { braces, braces_fixing_typography, markdown };
+
 // One character of text as its code page 437 byte. A typographic character
-// that has a plain form is written plain when fix_typography is set; any
-// other character without a byte, or one that would be read as a control
-// byte, is an error at `at`. False when nothing was written.
-bool put_character(Builder& b, char32_t u, SourcePosition at, bool fix_typography);
+// that has a plain form is written plain where the rules say so; any other
+// character without a byte, or one that would be read as a control byte, is
+// an error at `at`. False when nothing was written.
+bool put_character(Builder& b, char32_t u, SourcePosition at, CharacterRules rules);
 // The same, the bytes left in `bytes` instead of written.
-bool character_bytes(Builder& b, char32_t u, SourcePosition at, bool fix_typography,
+bool character_bytes(Builder& b, char32_t u, SourcePosition at, CharacterRules rules,
                      std::string& bytes);
 
 // A link marker whose digits are the line of the label `name`, written

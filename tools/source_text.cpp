@@ -157,7 +157,9 @@ void read_text(Reader& r) {
         }
         const char32_t u = decode_utf8(text, r.pos);
         ++r.column;
-        put_character(r.b, u, {line, column}, r.fix_typography);
+        put_character(
+            r.b, u, {line, column},
+            r.fix_typography ? CharacterRules::braces_fixing_typography : CharacterRules::braces);
     }
     r.b.out.end = {r.line, r.column};
 }
@@ -166,8 +168,9 @@ void read_text(Reader& r) {
 
 namespace pellix {
 
-bool character_bytes(Builder& b, char32_t u, SourcePosition at, bool fix_typography,
+bool character_bytes(Builder& b, char32_t u, SourcePosition at, CharacterRules rules,
                      std::string& bytes) {
+    const bool fix_typography = rules != CharacterRules::braces;
     bytes.clear();
     const int byte = cp437_byte_for(u);
     char hex[16];
@@ -184,8 +187,10 @@ bool character_bytes(Builder& b, char32_t u, SourcePosition at, bool fix_typogra
         b.error(at, std::string("character ") + hex + " has no code page 437 byte");
     } else if (has_meaning(static_cast<std::uint8_t>(byte))) {
         b.error(at, std::string("character ") + hex + " would be read as control byte " +
-                        std::to_string(byte) + "; write {byte " + std::to_string(byte) +
-                        "} if that is meant");
+                        std::to_string(byte) +
+                        (rules == CharacterRules::markdown
+                             ? std::string()
+                             : "; write {byte " + std::to_string(byte) + "} if that is meant"));
     } else {
         bytes.push_back(static_cast<char>(byte));
         return true;
@@ -193,9 +198,9 @@ bool character_bytes(Builder& b, char32_t u, SourcePosition at, bool fix_typogra
     return false;
 }
 
-bool put_character(Builder& b, char32_t u, SourcePosition at, bool fix_typography) {
+bool put_character(Builder& b, char32_t u, SourcePosition at, CharacterRules rules) {
     std::string bytes;
-    if (!character_bytes(b, u, at, fix_typography, bytes)) return false;
+    if (!character_bytes(b, u, at, rules, bytes)) return false;
     for (const char c : bytes)
         b.put(c, at);
     return true;
