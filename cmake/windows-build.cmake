@@ -38,6 +38,6 @@ add_dependencies(windows-programs pellix_manual_image pellix_form_image pellix_t
   pellix_engine_image)
 
 
-# The engine of pellix build --target windows-x86_64, where pellix looks for
-# it once installed. Not stripped: strip would leave the checksum stale.
-install(PROGRAMS ${windows_dir}/pellix-engine.exe DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pellix)
+# The engine of pellix build --target windows-x86_64, in the package
+# pellix-engines.
+pellix_install_engine(windows-x86_64 ${windows_dir}/pellix-engine.exe)

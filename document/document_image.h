@@ -2,6 +2,7 @@
 // program file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "document/text.h"
@@ -35,5 +36,12 @@ inline TextView text_of(const DocumentImage& image) {
 
 // The image of this program (each program links its own).
 extern const DocumentImage program_image;
+
+// Beside the image, every engine carries the version of pellix that built
+// it: this marker, the version and a NUL. It is data, so the author's tool
+// reads it from a program, a page's wasm or a foreign machine's engine
+// without running anything.
+inline constexpr char engine_version_marker[] = "\x05pellix engine ";
+inline constexpr std::size_t engine_version_capacity = 32;  // characters after the marker
 
 }  // namespace pellix

@@ -795,19 +795,51 @@ TEST(Targets, ComputesThePeChecksumAsTheLinkerDoes) {
 }
 #endif
 
-TEST(ProgramFile, LooksForTheEngineBesideThenInLibexec) {
+TEST(ProgramFile, LooksForTheEngineBesideThenWhereInstalled) {
     const Target& linux = *target_named("linux-x86_64");
     const Target& windows = *target_named("windows-x86_64");
+    EXPECT_EQ(engine_places("/usr/bin/pellix", linux),
+              (std::vector<std::string>{"/usr/bin/pellix-engine",
+                                        "/usr/lib/pellix/engines/linux-x86_64/pellix-engine",
+                                        "/usr/libexec/pellix/pellix-engine"}));
+    // The cross build leaves its engine in its own folder; installed, it
+    // is in the engines' folder of its target.
     EXPECT_EQ(
-        engine_places("/usr/bin/pellix", linux),
-        (std::vector<std::string>{"/usr/bin/pellix-engine", "/usr/libexec/pellix/pellix-engine"}));
-    EXPECT_EQ(engine_places("/home/a/build/pellix", linux),
-              (std::vector<std::string>{"/home/a/build/pellix-engine",
-                                        "/home/a/libexec/pellix/pellix-engine"}));
-    // The cross build leaves its engine in its own folder; installed, it is beside the others.
-    EXPECT_EQ(engine_places("/home/a/build/pellix", windows),
-              (std::vector<std::string>{"/home/a/build/windows/pellix-engine.exe",
-                                        "/home/a/libexec/pellix/pellix-engine.exe"}));
+        engine_places("/home/a/build/pellix", windows),
+        (std::vector<std::string>{"/home/a/build/windows/pellix-engine.exe",
+                                  "/home/a/lib/pellix/engines/windows-x86_64/pellix-engine.exe",
+                                  "/home/a/libexec/pellix/pellix-engine.exe"}));
+}
+
+// The version make-image leaves beside the image, as pellix info reads it
+// from the bytes of any engine.
+TEST(ProgramFile, ReadsTheEngineVersionBesideTheImage) {
+    const std::string marker = engine_version_marker;
+    const std::string nul(1, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string version;
+    } const cases[] = {
+        {"a stamp among other bytes",
+         "\x7f"
+         "ELF.." +
+             marker + "4.4" + nul + "xyz",
+         "4.4"},
+        {"letters and signs", marker + "4.5~rc1+git-2" + nul, "4.5~rc1+git-2"},
+        {"the longest", marker + std::string(32, '9') + nul, std::string(32, '9')},
+        {"one too long", marker + std::string(33, '9') + nul, ""},
+        {"no NUL at the end of the file", "ab" + marker + "4.4", ""},
+        {"an empty version", marker + nul, ""},
+        {"a control in it", marker + "4.\x1b[2J" + nul, ""},
+        {"the first of two is broken", marker + "4 4" + nul + marker + "4.6" + nul, "4.6"},
+        {"an engine from before stamps",
+         "\x7f"
+         "ELF and no stamp",
+         ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine_version(c.bytes), c.version) << c.name;
 }
 
 TEST(ImageFigures, ShowWhatTheViewerWillDo) {

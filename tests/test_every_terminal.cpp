@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,24 +14,16 @@
 
 #include "console/terminal/screen_writer.h"
 #include "console/terminal/terminal_description.h"
+#include "tests/support/terminfo_walk.h"
 #include "tests/support/vterm_check.h"
 
 namespace pellix::test {
 namespace {
 
-// Every entry's name in the system folders, from the folders of first letters.
 std::set<std::string> installed_names() {
     std::set<std::string> names;
-    const SearchFolders system = terminfo_search_order(TerminfoPlaces{});
-    for (int i = 0; i < system.count; ++i) {
-        const std::string folder(system.folder[i].text, system.folder[i].length);
-        std::error_code ec;
-        for (const auto& letter : std::filesystem::directory_iterator(folder, ec)) {
-            if (!letter.is_directory(ec)) continue;
-            for (const auto& entry : std::filesystem::directory_iterator(letter.path(), ec))
-                names.insert(entry.path().filename().string());
-        }
-    }
+    for (const auto& [name, path] : installed_entries())
+        names.insert(name);
     return names;
 }
 

@@ -19,6 +19,13 @@
 namespace pellix::test {
 namespace {
 
+// What a name that no description has gives on this build's route.
+#ifdef PELLIX_TERMINFO_BUILTIN
+constexpr DescriptionStatus no_such_terminal = DescriptionStatus::not_built_in;
+#else
+constexpr DescriptionStatus no_such_terminal = DescriptionStatus::unknown_terminal;
+#endif
+
 struct CapValue {
     Cap cap;
     const char* value;
@@ -697,7 +704,7 @@ TEST(TerminalDescription, LoadsTerminalsByName) {
         {"xterm-256color", DescriptionStatus::ok, 256, true, true, false},
         {"linux", DescriptionStatus::ok, 8, false, false, true},
         {"dumb", DescriptionStatus::no_cursor_address, 0, false, false, false},
-        {"pellix-no-such-terminal", DescriptionStatus::unknown_terminal, 0, false, false, false},
+        {"pellix-no-such-terminal", no_such_terminal, 0, false, false, false},
         {"", DescriptionStatus::no_term, 0, false, false, false},
     };
     for (const Case& c : cases) {

@@ -10,6 +10,24 @@
 
 namespace {
 
+// Text for between the quotes of a C string: controls, quotes and
+// backslashes as three-digit octal escapes, which cannot run on into the
+// next character.
+std::string c_string_body(const std::string& text) {
+    std::string body;
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 32 && byte < 127 && ch != '"' && ch != '\\' && ch != '?') {
+            body += ch;
+            continue;
+        }
+        const char octal[] = {'\\', char('0' + (byte >> 6)), char('0' + ((byte >> 3) & 7)),
+                              char('0' + (byte & 7))};
+        body.append(octal, sizeof octal);
+    }
+    return body;
+}
+
 bool write_image_source(const pellix::DocumentImage& image, const char* source_name,
                         const char* path) {
     std::ostringstream out;
@@ -32,7 +50,12 @@ bool write_image_source(const pellix::DocumentImage& image, const char* source_n
     list(8, pellix::text_capacity);
     out << "    " << static_cast<unsigned>(image.status_colour) << ", "
         << static_cast<unsigned>(image.text_colour) << ", "
-        << static_cast<unsigned>(image.highlight_colour) << ",\n};\n\n}  // namespace pellix\n";
+        << static_cast<unsigned>(image.highlight_colour) << ",\n};\n\n"
+        << "// The version pellix info reports; the viewer itself never reads it.\n"
+        << "extern const char program_engine_version[];\n"
+        << "__attribute__((used)) const char program_engine_version[] = \""
+        << c_string_body(std::string(pellix::engine_version_marker) + PELLIX_VERSION)
+        << "\";\n\n}  // namespace pellix\n";
     std::ofstream file(path, std::ios::binary);
     file << out.str();
     return static_cast<bool>(file.flush());

@@ -58,7 +58,7 @@ constexpr const char* help_text =
     "command.\n"
     "\n"
     "  -h, --help     show this help\n"
-    "  --version      show the version\n"
+    "  --version      show the version and the engines found\n"
     "\n"
     "Exit status: 0 done, 1 problems found, 2 wrong usage.\n";
 
@@ -82,7 +82,8 @@ constexpr Command commands[] = {
      "  -o, --output FILE  the program to write; a symbolic link is followed, a device\n"
      "                     or a FIFO written in place\n"
      "  --engine FILE      the viewer program to copy; by default pellix-engine beside\n"
-     "                     pellix, or in ../libexec/pellix/ from pellix's folder\n"
+     "                     pellix, or in ../lib/pellix/engines/TARGET/ or\n"
+     "                     ../libexec/pellix/ from pellix's folder\n"
      "  --target NAME      what the viewer runs on: linux-x86_64 (the default),\n"
      "                     linux-arm64, linux-riscv64, windows-x86_64 or web; all\n"
      "                     writes one viewer per installed engine into the folder -o\n"
@@ -130,9 +131,9 @@ constexpr Command commands[] = {
     {"info",
      "usage: pellix info PROGRAM\n"
      "\n"
-     "Shows the target of a viewer (a program or a page) and its size, where the image\n"
-     "lies in it, its length, lines, title and print permission, colours, menu picks,\n"
-     "and every link.\n"
+     "Shows the target of a viewer (a program or a page), its engine's version and\n"
+     "size, its size, where the image lies in it, its length, lines, title and print\n"
+     "permission, colours, menu picks, and every link.\n"
      "\n"
      "  -h, --help         show this help\n",
      false, false, false, true},
@@ -178,28 +179,31 @@ const Command* command_named(std::string_view name) {
     return nullptr;
 }
 
-// A name ending in .html or .htm, in any case.
-bool names_a_page(std::string_view path) {
+// The last extension of a path's file name, in lower case; empty when none.
+std::string extension_of(std::string_view path) {
     const std::string_view name = path.substr(path.find_last_of('/') + 1);
     const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return false;
+    if (dot == std::string_view::npos) return {};
     std::string extension(name.substr(dot + 1));
     for (char& ch : extension)
         ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return extension;
+}
+
+// A name ending in .html or .htm, in any case.
+bool names_a_page(std::string_view path) {
+    const std::string extension = extension_of(path);
     return extension == "html" || extension == "htm";
 }
 
 // Whether the source is Markdown: as --from says, else by its name.
 bool reads_markdown(const Arguments& a) {
     if (!a.from.empty()) return a.from == "markdown";
-    const std::string_view name = std::string_view(a.file).substr(a.file.find_last_of('/') + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return false;
-    std::string extension(name.substr(dot + 1));
-    for (char& ch : extension)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string extension = extension_of(a.file);
     return extension == "md" || extension == "markdown";
 }
+
+std::string version_text();
 
 // Parses argv into a, writing any help to out; go_on when the command should
 // run, else an exit status.
@@ -220,7 +224,7 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
         return exit_ok;
     }
     if (first == "--version") {
-        out = std::string("pellix ") + PELLIX_VERSION + "\n";
+        out = version_text();
         return exit_ok;
     }
     a.command = command_named(first);
@@ -377,6 +381,27 @@ EngineSearch search_engine(const std::string& pellix_path, const pellix::Target&
     return s;
 }
 
+// The places of a search as words: "A, B nor C".
+std::string places_words(const std::vector<std::string>& places) {
+    std::string words;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (i > 0) words += i + 1 == places.size() ? " nor " : ", ";
+        words += places[i];
+    }
+    return words;
+}
+
+// What brings a target's engine that is not there: the host's comes with
+// pellix itself, the others with pellix-engines.
+std::string how_to_get(const pellix::Target& target) {
+    if (target.not_built)
+        return std::string("it is not built yet (the build option ") + target.not_built +
+               " will bring it)";
+    return target.name == pellix::default_target_name
+               ? "name a viewer program with --engine"
+               : "install the package pellix-engines, or name an engine with --engine";
+}
+
 // The engine used without --engine: the first of engine_places that exists.
 bool find_default_engine(const pellix::Target& target, std::string& engine, std::string& error) {
     std::string self;
@@ -384,12 +409,33 @@ bool find_default_engine(const pellix::Target& target, std::string& engine, std:
     const EngineSearch s = search_engine(self, target);
     engine = s.engine;
     if (!engine.empty()) return true;
-    error = "no engine for " + std::string(target.name) + ": neither " + s.places[0] + " nor " +
-            s.places[1] + " exists; " +
-            (target.not_built ? std::string("it is not built yet (the build option ") +
-                                    target.not_built + " will bring it)"
-                              : "name a viewer program with --engine");
+    error = "no engine for " + std::string(target.name) + ": neither " + places_words(s.places) +
+            " exists; " + how_to_get(target);
     return false;
+}
+
+// pellix's version and the engines it would use, each with its target, its
+// version and where it lies: what an author is asked for in a report.
+std::string version_text() {
+    std::string text = std::string("pellix ") + PELLIX_VERSION + "\n";
+    std::string self, error;
+    if (!own_path(self, error)) return text + "engines: none looked for: " + error + "\n";
+    std::string list;
+    for (const pellix::Target& t : pellix::targets) {
+        const std::string engine = search_engine(self, t).engine;
+        if (engine.empty()) continue;
+        std::string file, bytes, words;
+        if (!pellix::read_file(engine, file, error) || !pellix::viewer_bytes(file, bytes, error)) {
+            words = "unreadable (" + pellix::escape_controls(error) + ")";
+        } else {
+            const std::string version = pellix::engine_version(bytes);
+            words = version.empty() ? "version unknown" : "version " + version;
+        }
+        list += "  " + std::string(t.name) + std::string(16 - t.name.size(), ' ') + words + "  " +
+                pellix::escape_controls(engine) + "\n";
+    }
+    return text + (list.empty() ? "engines: none found ('pellix targets' says where they go)\n"
+                                : "engines:\n" + list);
 }
 
 // Prints the diagnostics; true when they allow going on.
@@ -562,8 +608,7 @@ int targets_command(std::string& out) {
             line += std::string("not installed (not built yet; the build option ") + t.not_built +
                     " will bring it)";
         else
-            line += "not installed (" + pellix::escape_controls(found.places[0]) + " nor " +
-                    pellix::escape_controls(found.places[1]) + ")";
+            line += "not installed (" + pellix::escape_controls(places_words(found.places)) + ")";
         out += line + (t.name == pellix::default_target_name ? "  [default]\n" : "\n");
     }
     return exit_ok;
@@ -606,7 +651,13 @@ int info_command(const Arguments& a, std::string& out) {
     Program program;
     const std::string file = program_named(a.file);
     if (!load_program(file, program)) return exit_problems;
+    const std::string version = pellix::engine_version(program.bytes);
     out = "target      " + target_words(program) + "\n";
+    out += "engine      " +
+           (version.empty() ? std::string("version unknown (none stored in it)")
+                            : "version " + version) +
+           ", " + std::to_string(program.bytes.size()) + " bytes" +
+           (program.web_page ? " of WebAssembly in the page" : "") + "\n";
     out += "size        " + std::to_string(program.file_size) + " bytes\n";
     out += "image       at byte " + std::to_string(program.image_offset) + " of " +
            (program.web_page ? "the engine in " : "") + pellix::escape_controls(file) + "\n";

@@ -28,6 +28,12 @@ bool is_image_at(std::string_view program, std::size_t at) {
     return true;
 }
 
+// ASCII letters, digits and . + ~ -, whatever the locale.
+bool is_version_char(char ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+           ch == '.' || ch == '+' || ch == '~' || ch == '-';
+}
+
 std::string system_error(int e) {
     return std::strerror(e);
 }
@@ -104,6 +110,22 @@ bool find_the_image(std::string_view program, std::size_t& offset, std::string& 
                                 " document images in this file; a viewer program holds exactly "
                                 "one";
     return false;
+}
+
+std::string engine_version(std::string_view program) {
+    const std::string_view marker(engine_version_marker);
+    for (std::size_t m = program.find(marker); m != std::string_view::npos;
+         m = program.find(marker, m + 1)) {
+        const std::size_t from = m + marker.size();
+        std::size_t end = from;
+        while (end < program.size() && end - from <= engine_version_capacity &&
+               is_version_char(program[end]))
+            ++end;
+        if (end > from && end - from <= engine_version_capacity && end < program.size() &&
+            program[end] == '\0')
+            return std::string(program.substr(from, end - from));
+    }
+    return {};
 }
 
 DocumentImage image_at(std::string_view program, std::size_t offset) {

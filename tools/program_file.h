@@ -24,6 +24,12 @@ bool find_the_image(std::string_view program, std::size_t& offset, std::string& 
 // included, not an object file, a core dump or a DLL.
 bool is_executable_program(std::string_view file);
 
+// The version of pellix that built an engine, read where make-image left it
+// (document/document_image.h): the first marker followed by 1 to 32
+// characters of a version (letters, digits, . + ~ -) and a NUL. Empty for
+// an engine from before versions were stored, or any other file.
+std::string engine_version(std::string_view program);
+
 DocumentImage image_at(std::string_view program, std::size_t offset);
 void replace_image(std::string& program, std::size_t offset, const DocumentImage& image);
 

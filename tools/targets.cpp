@@ -118,8 +118,10 @@ bool engine_fits_target(std::string_view file, const Target& target, std::string
 
 std::vector<std::string> engine_places(const std::string& pellix_path, const Target& target) {
     const std::filesystem::path folder = std::filesystem::path(pellix_path).parent_path();
+    const std::filesystem::path prefix = folder.parent_path();
     return {(folder / target.build_folder / target.engine).lexically_normal().string(),
-            (folder.parent_path() / "libexec" / "pellix" / target.engine).string()};
+            (prefix / engines_folder / target.name / target.engine).string(),
+            (prefix / "libexec" / "pellix" / target.engine).string()};
 }
 
 std::size_t pe_checksum_offset(std::string_view file) {

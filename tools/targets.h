@@ -49,9 +49,15 @@ std::string describe_file(std::string_view file);
 // what it is instead.
 bool engine_fits_target(std::string_view file, const Target& target, std::string& error);
 
+// Where the engines of other targets than the host's are installed, below
+// the prefix: the same folder on every architecture, as the package that
+// carries them (pellix-engines) is one for all.
+inline constexpr const char* engines_folder = "lib/pellix/engines";
+
 // Where pellix looks for a target's engine, in order, given the path of the
 // running pellix: in the build tree (beside it, or in the target's folder
-// below it), then the installed layout's ../libexec/pellix/.
+// below it), then the installed layout's ../lib/pellix/engines/TARGET/ and
+// ../libexec/pellix/ (the host's engine).
 std::vector<std::string> engine_places(const std::string& pellix_path, const Target& target);
 
 // The PE checksum field's offset in file, or 0 when file is no PE program.

@@ -1,6 +1,8 @@
 // The terminal as the screen writer sees it: the control strings and numbers
-// it needs, copied out of the terminfo database once at start-up into fixed
-// buffers, so that writing the screen never asks the database again.
+// it needs, copied once at start-up into fixed buffers, so that writing the
+// screen never asks for them again. The build picks where they come from
+// (PELLIX_TERMINFO): the terminfo database through unibilium, or a table of
+// common terminals built into the program (builtin_terminals.h).
 #pragma once
 
 #include <cstddef>
@@ -87,6 +89,7 @@ enum class DescriptionStatus : std::uint8_t {
     unknown_terminal,   // the database has no such terminal
     no_cursor_address,  // it cannot place the cursor (dumb, a printer)
     too_large,          // its strings do not fit the pool
+    not_built_in,       // a program with built-in descriptions has none of that name
 };
 
 // A short phrase for the message a caller shows ("unknown terminal type").
@@ -119,7 +122,8 @@ struct SearchFolders {
 SearchFolders terminfo_search_order(const TerminfoPlaces& places);
 
 // Loads the terminal named term_name from the first folder of the search
-// that has it; a folder that cannot be read is passed over.
+// that has it; a folder that cannot be read is passed over. With built-in
+// descriptions, from the program's table; places are not read.
 DescriptionStatus load_description(const char* term_name, const TerminfoPlaces& places,
                                    TerminalDescription& out);
 // The same for TERM's terminal when term_name is null, searching where the
@@ -142,7 +146,8 @@ inline std::size_t capability_length(const TerminalDescription& d, Cap cap) {
 }
 
 // Expands a parameterised capability with up to two numbers into out (no
-// allocation, no global state). Returns the byte count, or 0 when the
+// allocation, no global state; unibi_run, or run_terminfo with built-in
+// descriptions). Returns the byte count, or 0 when the
 // capability is absent or its result does not fit.
 std::size_t expand(const TerminalDescription& d, Cap cap, int p1, int p2, char* out,
                    std::size_t size);

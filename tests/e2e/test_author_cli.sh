@@ -173,17 +173,36 @@ check "is named" said "'-o' needs a file name"
 check "an option of another command" status_is 2 "$pellix" info -o x "$build/tour-viewer"
 check "is named" said "'-o/--output' is not an option of 'info'"
 
-# The engine without --engine: beside pellix, then ../libexec/pellix/.
+# The engine without --engine: beside pellix, then ../lib/pellix/engines/TARGET/,
+# then ../libexec/pellix/.
 mkdir -p "$work/inst/bin" "$work/inst/libexec/pellix"
 cp "$pellix" "$work/inst/bin/pellix"
 check "no engine anywhere" status_is 1 "$work/inst/bin/pellix" build "$work/ok.txt" \
     -o "$work/inst/v"
-check "names both places" \
-    said "no engine for linux-x86_64: neither $work/inst/bin/pellix-engine nor $work/inst/libexec/pellix/pellix-engine exists"
+check "names every place" \
+    said "no engine for linux-x86_64: neither $work/inst/bin/pellix-engine, $work/inst/lib/pellix/engines/linux-x86_64/pellix-engine nor $work/inst/libexec/pellix/pellix-engine exists"
+check "another target" status_is 1 "$work/inst/bin/pellix" build --target windows-x86_64 \
+    "$work/ok.txt" -o "$work/inst/v.exe"
+check "names the package that brings it" said "install the package pellix-engines"
+check "--version without engines" status_is 0 "$work/inst/bin/pellix" --version
+check "says there are none" said "engines: none found"
 cp "$build/form-viewer" "$work/inst/libexec/pellix/pellix-engine"
 check "the installed layout" status_is 0 "$work/inst/bin/pellix" build \
     "$src/images/manual.txt" -o "$work/inst/v"
 check "uses libexec's engine" same "$work/inst/v" "$build/manual-viewer"
+# The other targets' engines, as the package pellix-engines installs them.
+for t in windows-x86_64 web; do
+    engine=$("$pellix" targets | sed -n "s|^$t *installed: ||p")
+    [ -n "$engine" ] || continue
+    mkdir -p "$work/inst/lib/pellix/engines/$t"
+    cp "$engine" "$work/inst/lib/pellix/engines/$t/"
+    check "$t: the engines' folder" status_is 0 "$work/inst/bin/pellix" build --target "$t" \
+        "$src/examples/tour.txt" -o "$work/inst/tour-$t"
+    check "$t: makes a viewer for it" sh -c "'$pellix' info '$work/inst/tour-$t' | grep -qx 'target      $t'"
+    check "$t: --version lists it" status_is 0 "$work/inst/bin/pellix" --version
+    check "$t: with its place" \
+        grep -qx "  $t *version 4.4  $work/inst/lib/pellix/engines/$t/$(basename "$engine")" "$work/out"
+done
 
 # A viewer named as a command: with no such file here, extract and info look
 # for it in PATH (skipping files that cannot be run) and say where.
@@ -435,9 +454,19 @@ check "and nothing is written" absent "$work/rv"
 mkdir "$work/all"
 check "all targets" status_is 0 "$pellix" build --target all "$src/examples/tour.txt" -o "$work/all"
 "$pellix" extract "$build/tour-viewer" | sed 1d >"$work/tour-source"
+"$pellix" --version >"$work/version"
 for t in $(sed -n 's/^\([a-z0-9_-]*\) *installed: .*/\1/p' "$work/targets"); do
     v=$(ls "$work/all/tour-$t"*)
+    engine=$(sed -n "s/^$t *installed: //p" "$work/targets" | sed 's/  \[default\]$//')
+    check "$t: --version lists the engine and its place" grep -qx "  $t *version 4.4  $engine" "$work/version"
     check "$t: info names the target" sh -c "'$pellix' info '$v' | grep -qx 'target      $t'"
+    # The engine's size: the program's, or the wasm inside the page.
+    size=$(wc -c <"$v")
+    if [ "$t" = web ]; then
+        size=$(sed -n 's/.*<script id="pellix-engine"[^>]*>\([^<]*\)<.*/\1/p' "$v" | base64 -d | wc -c)
+    fi
+    check "$t: info shows the engine's version and size" \
+        sh -c "'$pellix' info '$v' | grep -qx 'engine      version 4.4, $size bytes.*'"
     "$pellix" extract "$v" | sed 1d >"$work/back-$t"
     check "$t: the source comes back" same "$work/back-$t" "$work/tour-source"
     "$pellix" info "$v" | sed -n '/^length/,$p' >"$work/figures-$t"
@@ -451,6 +480,11 @@ for t in $(sed -n 's/^\([a-z0-9_-]*\) *installed: .*/\1/p' "$work/targets"); do
     check "$t: is refused" said "error: "
     check "$t: and nothing is written" absent "$work/from-cut-$t"
 done
+# An engine from before versions were stored: info says so, and it still builds.
+LC_ALL=C sed 's/pellix engine 4\.4/pellix-engine-4-4/' "$build/pellix-engine" >"$work/old-engine"
+check "an engine without its version" status_is 0 "$pellix" info "$work/old-engine"
+check "is shown as unknown" said "engine      version unknown (none stored in it), $(wc -c <"$build/pellix-engine") bytes"
+check "and still builds" status_is 0 "$pellix" build "$work/ok.txt" -o "$work/from-old" --engine "$work/old-engine"
 check "the linux viewer is the build's" cmp "$work/all/tour-linux-x86_64" "$build/tour-viewer"
 if [ -f "$build/windows/pellix-engine.exe" ]; then
     check "a Windows program without .exe" status_is 0 "$pellix" build --target windows-x86_64 "$work/ok.txt" -o "$work/win"

@@ -1,14 +1,18 @@
 #!/bin/sh
-# The Debian package as a user gets it: made by cpack, unpacked into a
-# temporary root, its pellix makes a viewer from another folder with the
-# engine it finds in libexec beside itself, the viewers write their text
-# into a pipe, and man shows the installed pages.
-# Usage: test_package.sh BUILD_DIR [CPACK]
+# The Debian packages as a user gets them: made by cpack, both unpacked into
+# a temporary root; its pellix makes a viewer from another folder with the
+# engine it finds in libexec, and one for every target whose
+# engine pellix-engines carries; each shows the same first screen (under
+# wine, qemu or here), the viewers write their text into a pipe, and man
+# shows the installed pages.
+# Usage: test_package.sh BUILD_DIR [CPACK [SOURCE_DIR]]
 set -eu
 build=$(cd "$1" && pwd)
 cpack=${2:-cpack}
+source_dir=$(cd "${3:-$(dirname "$0")/../..}" && pwd)
+. "$source_dir/tests/e2e/e2e_lib.sh"
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+trap 'cleanup; rm -rf "$tmp"' EXIT
 fail() {
     echo "FAIL: $*"
     exit 1
@@ -19,16 +23,35 @@ fail() {
 set -- "$tmp"/out/pellix_*.deb
 [ -f "$1" ] || fail "no pellix_*.deb made"
 deb=$1
+version=$(dpkg-deb -f "$deb" Version)
+# The engines of the other targets, where the build has any.
+engines_deb=
+set -- "$tmp"/out/pellix-engines_*.deb
+if [ -f "$1" ]; then
+    engines_deb=$1
+    [ "$(dpkg-deb -f "$engines_deb" Architecture)" = all ] ||
+        fail "pellix-engines is not Architecture: all"
+    [ "$(dpkg-deb -f "$engines_deb" Version)" = "$version" ] ||
+        fail "pellix-engines has another version than pellix"
+    [ "$(dpkg-deb -f "$deb" Recommends)" = "pellix-engines (= $version)" ] ||
+        fail "pellix does not recommend pellix-engines of its version: $(dpkg-deb -f "$deb" Recommends)"
+    if dpkg-deb -c "$deb" | grep -q ' \./usr/lib/pellix/engines/'; then
+        fail "the package pellix carries engines of other targets"
+    fi
+elif [ "${PELLIX_WEB_EXPECTED:-}${PELLIX_WINDOWS_EXPECTED:-}" != "" ]; then
+    fail "no pellix-engines_*.deb made"
+fi
 
 # Debian's own checks: any error or warning fails, and so do the info tags
-# of hardening and of sections a packaged program should not carry. Other
+# of hardening, of sections a packaged program should not carry, and of
+# overrides that name nothing lintian found (the engines' say why). Other
 # info tags are left: spelling-error-in-binary reads words into machine
 # code (pieces of message texts that instructions move), which changes with
 # the compiler.
 if command -v lintian >/dev/null 2>&1; then
-    lintian --fail-on none --display-info --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 ||
+    lintian --fail-on none --display-info --tag-display-limit 0 "$deb" $engines_deb >"$tmp/lintian.log" 2>&1 ||
         { cat "$tmp/lintian.log"; fail "lintian could not check the package"; }
-    if grep -E -e '^[EW]: ' -e '^I: [^ ]+ (hardening-|binary-has-unneeded-section)' \
+    if grep -E -e '^[EW]: ' -e '^I: [^ ]+ (hardening-|binary-has-unneeded-section|unused-override)' \
         "$tmp/lintian.log" >"$tmp/lintian.tags"; then
         cat "$tmp/lintian.tags"
         fail "lintian finds fault with the package"
@@ -50,7 +73,10 @@ for lib in $libs; do
 done
 
 root=$tmp/root
-dpkg-deb -x "$deb" "$root"
+for package in "$deb" $engines_deb; do
+    dpkg-deb -x "$package" "$root"
+done
+engines=$root/usr/lib/pellix/engines
 bin=$root/usr/bin
 for f in bin/pellix bin/pellix-manual-viewer bin/pellix-form-viewer bin/pellix-tour-viewer \
     libexec/pellix/pellix-engine; do
@@ -77,6 +103,11 @@ for md in "$doc"/*.md; do
         [ -e "$doc/$target" ] || fail "$(basename "$md") links to $target, which is not installed"
     done
 done
+if [ -n "$engines_deb" ]; then
+    for f in copyright changelog.gz; do
+        [ -f "$root/usr/share/doc/pellix-engines/$f" ] || fail "pellix-engines has no $f"
+    done
+fi
 gzip -dc "$doc/changelog.gz" >"$tmp/changelog"
 [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] ||
     fail "the changelog's last entry is not the package's version"
@@ -113,7 +144,7 @@ cmp -s expected.txt text.txt || { diff expected.txt text.txt; fail "the made vie
 
 # The web page, where the package carries the web engine: made the same way,
 # with the document inside once.
-if [ -f "$root/usr/libexec/pellix/pellix-engine.html" ]; then
+if [ -f "$engines/web/pellix-engine.html" ]; then
     "$bin/pellix" build --web doc.txt -o doc.html >web.log 2>&1 || { cat web.log; fail "pellix build --web"; }
     head -c 15 doc.html | grep -q '<!DOCTYPE html>' || fail "doc.html is not a web page"
     "$bin/pellix" extract doc.html -o back.txt || fail "pellix extract of the web page"
@@ -127,11 +158,11 @@ elif [ "${PELLIX_WEB_EXPECTED:-}" = 1 ]; then
     fail "the package has no web engine page"
 fi
 
-# The Windows viewer, where the package carries the Windows engine: found in
-# libexec, named .exe, and it carries the same document.
-if [ -f "$root/usr/libexec/pellix/pellix-engine.exe" ]; then
+# The Windows viewer, where the packages carry the Windows engine: found in
+# the engines' folder, named .exe, and it carries the same document.
+if [ -f "$engines/windows-x86_64/pellix-engine.exe" ]; then
     "$bin/pellix" targets >targets.txt || fail "pellix targets"
-    grep -qx "windows-x86_64  installed: $root/usr/libexec/pellix/pellix-engine.exe" targets.txt ||
+    grep -qx "windows-x86_64  installed: $engines/windows-x86_64/pellix-engine.exe" targets.txt ||
         { cat targets.txt; fail "pellix targets does not name the installed Windows engine"; }
     "$bin/pellix" build --target windows-x86_64 doc.txt -o doc.exe >win.log 2>&1 ||
         { cat win.log; fail "pellix build --target windows-x86_64"; }
@@ -145,6 +176,80 @@ if [ -f "$root/usr/libexec/pellix/pellix-engine.exe" ]; then
     cmp -s back-win.body back-native.body || fail "the Windows viewer carries another document"
 elif [ "${PELLIX_WINDOWS_EXPECTED:-}" = 1 ]; then
     fail "the package has no Windows engine"
+fi
+
+# One command, a viewer for every target whose engine the packages carry:
+# pellix --version names each engine where it was installed, info reads
+# each viewer's target and engine version, and each carries the document.
+mkdir all
+"$bin/pellix" build --target all doc.txt -o all >all.log 2>&1 || { cat all.log; fail "pellix build --target all"; }
+"$bin/pellix" --version >version.txt || fail "pellix --version"
+"$bin/pellix" extract doc-viewer | tail -n +2 >native.body
+made=linux-x86_64
+for place in "$engines"/*/*; do
+    if [ -e "$place" ]; then made="$made $(basename "$(dirname "$place")")"; fi
+done
+for t in $made; do
+    engine=$root/usr/libexec/pellix/pellix-engine
+    [ "$t" = linux-x86_64 ] || engine=$(ls "$engines/$t"/*)
+    grep -qx "  $t *version $version  $engine" version.txt ||
+        { cat version.txt; fail "pellix --version does not list $engine"; }
+    viewer=$(ls all/doc-"$t"*) || fail "no viewer for $t"
+    "$bin/pellix" info "$viewer" >info.txt || fail "pellix info $viewer"
+    grep -qx "target      $t" info.txt && grep -q "^engine      version $version, " info.txt ||
+        { cat info.txt; fail "pellix info of $viewer"; }
+    "$bin/pellix" extract "$viewer" | tail -n +2 >back.body
+    cmp -s back.body native.body || fail "the viewer for $t carries another document"
+done
+
+# The Linux viewers write their text into a pipe, on their machine or
+# under its emulator (binfmt is not relied on: qemu is called by name, with
+# the target's C library folder).
+emulator() {  # emulator TARGET: what runs its programs here; empty for this machine's
+    case $1 in
+    linux-arm64) echo "qemu-aarch64 -L /usr/aarch64-linux-gnu" ;;
+    linux-riscv64) echo "qemu-riscv64 -L /usr/riscv64-linux-gnu" ;;
+    esac
+}
+for t in $made; do
+    case $t in linux-*) ;; *) continue ;; esac
+    qemu=$(emulator "$t")
+    if [ -n "$qemu" ] && ! command -v "${qemu%% *}" >/dev/null; then
+        fail "no ${qemu%% *} to run the $t viewer (Debian package qemu-user)"
+    fi
+    $qemu ./all/doc-$t >text-$t.txt || fail "the $t viewer exits with $? in pipe mode"
+    cmp -s expected.txt text-$t.txt || { diff expected.txt text-$t.txt; fail "the $t viewer's text"; }
+done
+
+# The first screen of each viewer in a terminal is the headless back end's
+# for the same document: here, under qemu, and under wine in its console.
+if [ -x "$build/tests/web-reference" ] && command -v tmux >/dev/null; then
+    "$build/tests/web-reference" doc.txt "" |
+        sed 's/^{"rows":\["//; s/"\],"attrs".*//; s/","/\n/g; s/\\"/"/g; s/\\\\/\\/g' |
+        sed 's/ *$//' >first-screen.txt
+    # Wine's settings before the first tmux server starts, which its panes inherit.
+    wine_build=$build
+    . "$source_dir/tests/windows/wine_env.sh"
+    shows_expected() { screen | sed 's/ *$//' | diff -q - first-screen.txt >/dev/null; }
+    shows_as_expected() { screen | sed 's/ *$//' | diff - first-screen.txt; }
+    for t in $made; do
+        case $t in
+        linux-*) command="$(emulator "$t") ./all/doc-$t" ;;
+        windows-x86_64)
+            command -v wine >/dev/null || { echo "skipped: no wine to run the $t viewer"; continue; }
+            command="wine ./all/doc-$t.exe" ;;
+        *) continue ;;
+        esac
+        start $command
+        wait_until shows_expected || true
+        check "$t: the first screen" shows_as_expected
+        keys Escape
+        wait_for "EXIT="
+        check "$t: Esc ends with 0" screen_has_line "EXIT=0"
+    done
+    finish
+elif [ "${PELLIX_WINDOWS_EXPECTED:-}" = 1 ]; then
+    fail "no tests/web-reference or tmux to hold the screens to"
 fi
 
 # The author's guide's first example, as a reader copies it from the

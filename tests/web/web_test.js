@@ -5,7 +5,8 @@
 // the native job writes. Also: the page makes no request, each PC key
 // comes from the browser key that stands for it, a click is a tap, box
 // lines join; and on a phone, the layout, taps, swipes, Find through the
-// hidden input, the print dialog's answer buttons and the manifest.
+// hidden input, the print dialog's answer buttons and the manifest. The
+// page of pellix build --target all shows the Linux viewer's first screen.
 // Usage: node web_test.js BUILD_DIR SOURCE_DIR
 "use strict";
 const { chromium } = require("playwright-core");
@@ -470,6 +471,21 @@ async function phone(browser, viewport, requests) {
         `${c.name}: the download (${got.length} bytes) differs from the native job's file (${native.length} bytes)`);
     }
   }
+
+  // One command for every target: the page pellix build --target all
+  // makes shows the first screen of the Linux viewer made beside it.
+  const all = path.join(work, "all");
+  fs.mkdirSync(all);
+  execFileSync(path.join(buildDir, "pellix"), ["build", "--target", "all", documents.tour, "-o", all],
+    { stdio: "pipe" });
+  const fromLinux = path.join(work, "from-linux.txt");
+  execFileSync(path.join(buildDir, "pellix"), ["extract", path.join(all, "tour-linux-x86_64"), "-o", fromLinux]);
+  const linuxScreen = JSON.parse(execFileSync(path.join(buildDir, "tests/web-reference"), [fromLinux, ""],
+    { cwd: work, encoding: "utf8" }));
+  await page.goto("about:blank");
+  await page.goto("file://" + path.join(all, "tour-web.html"));
+  await waitForViewer(page);
+  compareGrid("build --target all: the page's first screen", linuxScreen, await readGrid(page));
 
   // The printer: the job's text in the print view, its pages at the form
   // feeds, no printer codes, and the dialog opened once.
