@@ -65,6 +65,12 @@ Converted convert(const std::string& markdown, bool contents = false) {
     return c;
 }
 
+std::string file_text(const std::string& path) {
+    std::string bytes, error;
+    EXPECT_TRUE(read_file(path, bytes, error)) << path << ": " << error;
+    return bytes;
+}
+
 std::string messages(const std::vector<SourceDiagnostic>& diagnostics) {
     std::string out;
     for (const std::string& l : diagnostic_lines("t.md", diagnostics))
@@ -306,6 +312,34 @@ TEST(Markdown, ExtractsToTheBraceFormat) {
     std::vector<SourceDiagnostic> diagnostics;
     ASSERT_TRUE(compile_source(source, *again, diagnostics));
     EXPECT_EQ(0, std::memcmp(again.get(), got.image.get(), sizeof(DocumentImage)));
+}
+
+// The before-and-after example of docs/user/markdown.md is what the tool
+// makes: its first Markdown block gives the text of the block after it.
+TEST(Markdown, GivesTheDocumentedExample) {
+    const std::string page = file_text(std::string(PELLIX_SOURCE_DIR) + "/docs/user/markdown.md");
+    auto block = [&](std::size_t from, std::string_view fence) {
+        const std::size_t start = page.find(std::string(fence) + "\n", from);
+        const std::size_t end = page.find("\n```\n", start);
+        EXPECT_NE(end, std::string::npos);
+        return std::pair{page.substr(start + fence.size() + 1, end + 1 - start - fence.size() - 1),
+                         end + 5};
+    };
+    const auto [markdown, after] = block(0, "```markdown");
+    const auto [shown, unused] = block(after, "```");
+    const Converted got = convert(markdown);
+    ASSERT_TRUE(got.ok) << messages(got.diagnostics);
+    // On screen the markup is not shown.
+    std::string screen;
+    for (std::size_t i = 0; i < got.body.size(); ++i) {
+        if (got.body[i] == '{') {
+            i = got.body.find('}', i);
+            continue;
+        }
+        screen += got.body[i];
+    }
+    EXPECT_EQ(screen, shown);
+    EXPECT_EQ(got.title, "fLantern Club: Members' Notes");
 }
 
 // The Markdown files Debian packages installed here: each converts, or fails
