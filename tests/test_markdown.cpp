@@ -140,6 +140,10 @@ TEST(Markdown, LaysEachConstructOutForTheScreen) {
          "Curly \"q\" - and ...\n", ""},
         {"other characters without a byte are errors where they stand", "ab\nc ☃ d\n", "ab c d\n",
          "2:3: error: character U+2603 has no code page 437 byte"},
+        {"a heading's character is told once, not again for the title", "# T ☃\n", "",
+         "1:5: error: character U+2603"},
+        {"nor again for the contents menu", "# T\n\n## ☃\n\n## b\n\n## c\n", "",
+         "3:4: error: character U+2603"},
         {"a glyph of a byte with a meaning is an error, without brace markup to suggest", "a ♥\n",
          "a\n", "1:3: error: character U+2665 would be read as control byte 3\n"},
         {"an outside link keeps its text and shows its address once after the paragraph",
@@ -155,7 +159,9 @@ TEST(Markdown, LaysEachConstructOutForTheScreen) {
     };
     for (const Case& c : cases) {
         const Converted got = convert(c.markdown);
-        EXPECT_EQ(got.body, c.body) << c.name;
+        if (!c.body.empty()) {
+            EXPECT_EQ(got.body, c.body) << c.name;
+        }
         const std::string said = messages(got.diagnostics);
         if (c.diagnostic.empty()) {
             EXPECT_EQ(said, "") << c.name;

@@ -146,7 +146,7 @@ void plain_text(cmark_node* n, std::string& out) {
 
 // UTF-8 text as cells from `start` on, a character a column; blanks become
 // spaces a line may break at. Characters without a byte are reported.
-void text_cells(Converter& c, std::string_view text, SourcePosition start, Cells& out) {
+void text_cells(Builder& b, std::string_view text, SourcePosition start, Cells& out) {
     SourcePosition at = start;
     std::string bytes;
     for (std::size_t i = 0; i < text.size();) {
@@ -156,9 +156,9 @@ void text_cells(Converter& c, std::string_view text, SourcePosition start, Cells
             ++i;
         } else {
             const char32_t u = decode_utf8(text, i);
-            if (character_bytes(c.b, u, at, CharacterRules::markdown, bytes)) {
-                for (const char b : bytes)
-                    out.push_back({CellKind::glyph, static_cast<std::uint8_t>(b), at, -1});
+            if (character_bytes(b, u, at, CharacterRules::markdown, bytes)) {
+                for (const char byte : bytes)
+                    out.push_back({CellKind::glyph, static_cast<std::uint8_t>(byte), at, -1});
             }
         }
         ++at.column;
@@ -199,13 +199,13 @@ void inline_cells(Converter& c, cmark_node* parent, Cells& out);
 void inline_cell(Converter& c, cmark_node* n, Cells& out) {
     const SourcePosition at = c.at(n);
     switch (cmark_node_get_type(n)) {
-        case CMARK_NODE_TEXT: text_cells(c, literal_of(n), at, out); return;
+        case CMARK_NODE_TEXT: text_cells(c.b, literal_of(n), at, out); return;
         case CMARK_NODE_SOFTBREAK: out.push_back({CellKind::space, ' ', at, -1}); return;
         case CMARK_NODE_LINEBREAK: out.push_back({CellKind::hard_break, ' ', at, -1}); return;
         case CMARK_NODE_CODE:
             style(style_u_on, at, out);
             // The backtick is where the span starts; its text one further.
-            text_cells(c, literal_of(n), {at.line, at.column + 1}, out);
+            text_cells(c.b, literal_of(n), {at.line, at.column + 1}, out);
             style(style_u_off, at, out);
             return;
         case CMARK_NODE_EMPH:
@@ -365,7 +365,7 @@ void emit_addresses(Converter& c, Frame& frame) {
         glyphs(c.marks.arrow, at, line);
         line.push_back({CellKind::space, ' ', at, -1});
         Cells address;
-        text_cells(c, url, at, address);
+        text_cells(c.b, url, at, address);
         // An address is one word, however it is spelt.
         for (Cell& a : address)
             a.kind = a.kind == CellKind::space ? CellKind::glyph : a.kind;
@@ -399,15 +399,24 @@ void emit_menu_entry(Converter& c, Frame& frame, int number, int label, const Ce
     frame.first = frame.rest;
 }
 
+// A builder for text converted a second time: its characters were reported
+// where they stand.
+struct Quiet {
+    std::vector<SourceDiagnostic> diagnostics;
+    CompiledText out;
+    Builder b{diagnostics, out, 0, {}, {}};
+};
+
 // The contents menu: the level-2 headings, numbered; the first nine.
 void emit_contents(Converter& c, Frame& frame) {
+    Quiet quiet;
     int number = 0;
     c.gap_wanted = true;
     c.gap_prefix = frame.rest;
     for (const Heading& h : c.headings) {
         if (h.level != 2 || number == 9) continue;
         Cells text;
-        text_cells(c, h.text, h.at, text);
+        text_cells(quiet.b, h.text, h.at, text);
         emit_menu_entry(c, frame, ++number, h.label, text, h.at);
     }
     c.gap_wanted = true;
@@ -897,6 +906,8 @@ void put_title(Converter& c, const FrontMatter& f) {
             break;
         }
     }
+    Quiet quiet;
+    Builder& reporter = f.title.empty() ? quiet.b : c.b;
     c.b.put(f.letter, at.line > 0 ? at : SourcePosition{1, 1});
     int width = 1;
     std::string bytes;
@@ -904,7 +915,7 @@ void put_title(Converter& c, const FrontMatter& f) {
         const char32_t u = decode_utf8(text, i);
         const bool blank = u == '\t' || u == '\n';
         if (blank) bytes = " ";
-        if (!blank && !character_bytes(c.b, u, at, CharacterRules::markdown, bytes)) continue;
+        if (!blank && !character_bytes(reporter, u, at, CharacterRules::markdown, bytes)) continue;
         for (const char b : bytes) {
             if (width == markdown_width) break;
             c.b.put(b, at);
