@@ -118,6 +118,8 @@ TEST(Markdown, LaysEachConstructOutForTheScreen) {
         {"a table that fits is drawn with boxes, aligned as asked",
          "| a | bb |\n|:-:|--:|\n| 1 | 2 |\n",
          "┌───┬────┐\n│ {u}a{/u} │ {u}bb{/u} │\n├───┼────┤\n│ 1 │  2 │\n└───┴────┘\n", ""},
+        {"a table's outside links follow the table", "| [a](https://e.org) |\n|---|\n\nnext\n",
+         "┌───┐\n│ {u}a{/u} │\n└───┘\n  → https://e.org\n\nnext\n", ""},
         {"a table too wide becomes 'header: value' lines",
          "| name | text |\n|---|---|\n| one | " + std::string(70, 't') + " |\n| two | z |\n",
          "{u}name{/u}: one\n{u}text{/u}: " + std::string(70, 't') +

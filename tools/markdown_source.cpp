@@ -612,6 +612,7 @@ void table(Converter& c, cmark_node* n, Frame& frame) {
             if (r == 0 && header && rows.size() > 1) border(tee_left, cross, tee_right);
         }
         border(corner_bl, tee_bottom, corner_br);
+        emit_addresses(c, frame);
         return;
     }
     c.b.warning(at, "the table is " + std::to_string(total) + " columns wide; " +
@@ -642,6 +643,7 @@ void table(Converter& c, cmark_node* n, Frame& frame) {
                 emit(c, frame, std::move(l));
         }
     }
+    emit_addresses(c, frame);
 }
 
 // The mark before a list item's first line: a bullet, its number, a box.
