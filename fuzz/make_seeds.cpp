@@ -1,7 +1,8 @@
 // Writes the fuzzers' first inputs into FOLDER/viewer, FOLDER/key-decoder,
-// FOLDER/colour-argument, FOLDER/screen-writer and FOLDER/source-round-trip:
-// the unit tests' documents and key sequences, broken images, terminal
-// sequences, colour arguments, made-up screen edits and document sources.
+// FOLDER/colour-argument, FOLDER/screen-writer, FOLDER/source-round-trip and
+// FOLDER/markdown: the unit tests' documents and key sequences, broken
+// images, terminal sequences, colour arguments, made-up screen edits,
+// document sources and Markdown files.
 //
 //   make-fuzz-seeds FOLDER
 #include <sys/stat.h>
@@ -231,6 +232,22 @@ bool source_seeds(Writer& w) {
     return w.ok;
 }
 
+// The repository's own Markdown and one small file of every construct.
+bool markdown_seeds(Writer& w) {
+    for (const char* path : {"README.md", "docs/author-tool.md", "docs/user/markdown.md"}) {
+        std::ifstream in(std::string(PELLIX_SOURCE_DIR) + "/" + path, std::ios::binary);
+        const Bytes source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.eof() && !in.good()) return false;
+        w.write(source);
+    }
+    w.write(
+        "---\ntitle: T\nprint: file\ntext: white on red\n---\n# A *b* **c** `d`\n\n"
+        "- [x](#two)\n- [y](#a-b-c-d)\n\n## Two\n\n1. one\n   - [ ] task\n\n> q\n\n"
+        "```\ncode\there\n```\n\n| h | i |\n|:-|-:|\n| 1 | 2 |\n\n***\n\n"
+        "![alt](p.png) <b>x</b> [out](https://e.org) \xe2\x80\x9cq\xe2\x80\x9d\n");
+    return w.ok;
+}
+
 }  // namespace
 }  // namespace pellix::fuzz
 
@@ -243,13 +260,13 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     Writer viewer{folder + "/viewer"}, decoder{folder + "/key-decoder"},
         colour{folder + "/colour-argument"}, writer{folder + "/screen-writer"},
-        source{folder + "/source-round-trip"};
-    for (const Writer* w : {&viewer, &decoder, &colour, &writer, &source}) {
+        source{folder + "/source-round-trip"}, markdown{folder + "/markdown"};
+    for (const Writer* w : {&viewer, &decoder, &colour, &writer, &source, &markdown}) {
         mkdir(folder.c_str(), 0755);
         mkdir(w->folder.c_str(), 0755);
     }
     const bool ok = viewer_seeds(viewer) && key_decoder_seeds(decoder) &&
                     colour_argument_seeds(colour) && screen_writer_seeds(writer) &&
-                    source_seeds(source);
+                    source_seeds(source) && markdown_seeds(markdown);
     return ok ? 0 : 1;
 }

@@ -20,6 +20,8 @@ rm -f "$text"
 echo "== engine, headless"
 build-bench/bench/engine-bench
 build-bench/bench/screen-writer-bench
+echo "== a 10 KB Markdown file beside the same document in our own format"
+build-bench/bench/markdown-bench
 echo "== making a viewer of a 10,000-byte document"
 bench/make_viewer_bench.sh build-bench "${REPEATS:-10}"
 echo "== the engines' sizes"

@@ -1,6 +1,5 @@
 #include "tools/extract_source.h"
 
-#include <cctype>
 #include <map>
 #include <memory>
 #include <set>
@@ -10,65 +9,10 @@
 #include "charset/utf8.h"
 #include "document/document.h"
 #include "tools/colour_names.h"
+#include "tools/label_names.h"
 #include "tools/markup.h"
 
 namespace pellix {
-
-namespace {
-
-// A name from the first words of a line: "3. CONTROLS" gives "controls",
-// and letters spaced out one by one ("M A I N   M E N U") join up again.
-std::string label_for_line(const DocumentImage& image, const LineTable& table, int line,
-                           std::set<std::string>& taken) {
-    struct Token {
-        std::string text;
-        int gap = 0;  // bytes between it and the token before
-    };
-    std::vector<Token> tokens(1);
-    for (int p = table.entries[line]; p < table.entries[line + 1];) {
-        const TextStep step = text_step(text_of(image), p);
-        p = step.next;
-        // Style codes, and a link with its digits, are no words.
-        if (step.piece == Piece::link || step.piece == Piece::style) continue;
-        const std::uint8_t b = step.byte;
-        if (b < 128 && std::isalnum(b)) {
-            tokens.back().text.push_back(static_cast<char>(std::tolower(b)));
-        } else if (tokens.back().text.empty()) {
-            ++tokens.back().gap;
-        } else {
-            tokens.push_back(Token{{}, 1});
-        }
-    }
-    std::vector<std::string> words;
-    bool spaced = false;  // the word before is made of single letters
-    for (const Token& t : tokens) {
-        // A name starts with a letter; numbers after the first word stay.
-        if (t.text.empty() ||
-            (words.empty() && !std::isalpha(static_cast<unsigned char>(t.text[0])))) {
-            spaced = false;
-            continue;
-        }
-        const bool single =
-            t.text.size() == 1 && std::isalpha(static_cast<unsigned char>(t.text[0]));
-        if (single && spaced && t.gap == 1) {
-            words.back() += t.text;
-            continue;
-        }
-        spaced = single;
-        words.push_back(t.text);
-    }
-    std::string name;
-    for (std::size_t i = 0; i < words.size() && i < 3; ++i)
-        name += (i ? "-" : "") + words[i];
-    if (name.empty()) name = "line-" + std::to_string(line);
-    std::string unique = name;
-    for (int k = 2; taken.count(unique); ++k)
-        unique = name + "-" + std::to_string(k);
-    taken.insert(unique);
-    return unique;
-}
-
-}  // namespace
 
 void append_glyph(std::string& out, std::uint8_t b) {
     char utf8[4];
@@ -94,11 +38,18 @@ std::string extract_source(const DocumentImage& image, std::string_view comment)
         // {link name} writes no leading zeros: such digits stay as they are.
         if (n == 0 || text_at(image, p + 1) == '0') continue;
         link_targets[p] = n;
-        if (!labels.count(n)) labels[n] = label_for_line(image, table, n, taken);
+        if (!labels.count(n))
+            labels[n] = label_from_words(text, table.entries[n], table.entries[n + 1],
+                                         "line-" + std::to_string(n), taken);
     }
 
     std::string out;
-    if (!comment.empty()) out += "; " + std::string(comment) + "\n";
+    if (!comment.empty()) {
+        out += "; " + std::string(comment) + "\n";
+        // A viewer keeps the document, not its source: one made from
+        // Markdown comes back in this format.
+        out += "; " + std::string(extract_format_note) + "\n";
+    }
     out += "status: " + colour_words(image.status_colour) + "\n";
     out += "text: " + colour_words(image.text_colour) + "\n";
     out += "highlight: " + colour_words(image.highlight_colour) + "\n";

@@ -6,6 +6,15 @@
 
 namespace pellix {
 
+bool finish_build(Builder& b, const BuildOptions& options, DocumentImage& image,
+                  std::size_t errors_before) {
+    const bool title = source_reader::check_title(b, options.title, options.warn_unasked_title);
+    source_reader::resolve_labels(b, title);
+    source_reader::check_capacity(b, title);
+    make_image(b.out.text, options.status, options.text_colour, options.highlight, image);
+    return error_count(b.diagnostics) == errors_before;
+}
+
 namespace source_reader {
 namespace {
 
@@ -17,19 +26,17 @@ bool compile_body(std::string_view text, const BodyOptions& options, DocumentIma
     out = CompiledText{};
     const std::size_t errors_before = error_count(diagnostics);
     if (!check_utf8(text, {options.first_line, 1}, diagnostics)) {
-        make_image({}, options.status, options.text_colour, options.highlight, image);
+        make_image({}, options.build.status, options.build.text_colour, options.build.highlight,
+                   image);
         return false;
     }
-    Reader r{text, 0, options.first_line, 1, diagnostics, out, 0, {}, options.fix_typography};
+    Builder b{diagnostics, out, 0, {}, {}};
+    Reader r{text, 0, options.first_line, 1, b, options.fix_typography};
     // A byte of text takes at least a byte of source: reserved once, no growth slack.
     out.text.reserve(text.size());
     out.origin.reserve(text.size());
     read_text(r);
-    const bool title = check_title(r, options.title, options.warn_unasked_title);
-    resolve_labels(r, title);
-    check_capacity(r, title);
-    make_image(out.text, options.status, options.text_colour, options.highlight, image);
-    return error_count(diagnostics) == errors_before;
+    return finish_build(b, options.build, image, errors_before);
 }
 
 }  // namespace
@@ -53,9 +60,9 @@ bool compile_text(std::string_view text, std::uint8_t status, std::uint8_t text_
                   std::uint8_t highlight, DocumentImage& image,
                   std::vector<SourceDiagnostic>& diagnostics, CompiledText* compiled) {
     source_reader::BodyOptions options;
-    options.status = status;
-    options.text_colour = text_colour;
-    options.highlight = highlight;
+    options.build.status = status;
+    options.build.text_colour = text_colour;
+    options.build.highlight = highlight;
     return source_reader::compile_body(text, options, image, diagnostics, compiled);
 }
 

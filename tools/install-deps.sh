@@ -7,9 +7,11 @@
 # the apt-get line to run and fails. Without dpkg it names what to install
 # and lets the build try.
 set -eu
-build_packages="cmake ninja-build g++ pkg-config libunibilium-dev scdoc"
+build_packages="cmake ninja-build g++ pkg-config libunibilium-dev scdoc libcmark-gfm-dev
+  libcmark-gfm-extensions-dev"
 build_tools="cmake 3.25 or later, Ninja, g++ 12 or clang 14 (C++20), pkg-config,
-  unibilium with its headers, scdoc (for the manual pages)"
+  unibilium with its headers, scdoc (for the manual pages), cmark-gfm with its extensions
+  (static archives and headers, for Markdown sources)"
 test_packages="libvterm-dev libgtest-dev ncurses-term tmux cups cups-client clang libclang-rt-14-dev
   mandoc man-db dpkg-dev file lintian emscripten chromium g++-mingw-w64-x86-64-posix wine wine64
   g++-aarch64-linux-gnu g++-riscv64-linux-gnu qemu-user"

@@ -18,6 +18,7 @@
 #include "tools/diagnostics.h"
 #include "tools/extract_source.h"
 #include "tools/image_info.h"
+#include "tools/markdown_source.h"
 #include "tools/program_file.h"
 #include "tools/source_review.h"
 #include "tools/targets.h"
@@ -34,6 +35,7 @@ constexpr const char* help_text =
     "Makes standalone viewer programs from document sources, without a compiler.\n"
     "\n"
     "  pellix build SOURCE -o PROGRAM [--engine FILE] [--strict] [--fix-typography]\n"
+    "                     [--from FORMAT] [--toc]\n"
     "        check SOURCE, then write PROGRAM: a copy of the engine carrying it\n"
     "  pellix build --web SOURCE -o PAGE.html [--engine FILE] [--strict]\n"
     "                     [--fix-typography]\n"
@@ -42,16 +44,18 @@ constexpr const char* help_text =
     "        the same for another target; all: one viewer per installed engine\n"
     "  pellix targets\n"
     "        list the targets, whether each engine is installed, and where\n"
-    "  pellix check SOURCE [--strict] [--fix-typography]\n"
+    "  pellix check SOURCE [--strict] [--fix-typography] [--from FORMAT] [--toc]\n"
     "        report every problem of SOURCE with its line and column\n"
     "  pellix extract PROGRAM [-o SOURCE]\n"
     "        write the document of a viewer program back out as a source\n"
     "  pellix info PROGRAM\n"
     "        show the figures of a viewer program's document\n"
     "\n"
-    "A SOURCE of - is standard input; extract writes to standard output without -o\n"
-    "or with -o -. 'pellix COMMAND --help' or 'pellix help COMMAND' shows the\n"
-    "options of one command.\n"
+    "A SOURCE named .md or .markdown is read as Markdown, any other in pellix's own\n"
+    "format; --from markdown or --from pellix says which. A SOURCE of - is standard\n"
+    "input; extract writes to standard output without -o or with -o -.\n"
+    "'pellix COMMAND --help' or 'pellix help COMMAND' shows the options of one\n"
+    "command.\n"
     "\n"
     "  -h, --help     show this help\n"
     "  --version      show the version and the engines found\n"
@@ -70,7 +74,7 @@ struct Command {
 constexpr Command commands[] = {
     {"build",
      "usage: pellix build SOURCE -o PROGRAM [--web] [--engine FILE] [--strict]\n"
-     "                    [--fix-typography]\n"
+     "                    [--fix-typography] [--from FORMAT] [--toc]\n"
      "\n"
      "Checks SOURCE (- for standard input) and, if it has no errors, writes PROGRAM:\n"
      "a copy of the engine carrying the document, executable.\n"
@@ -90,6 +94,10 @@ constexpr Command commands[] = {
      "                     .html is refused\n"
      "  --strict           warnings count as errors\n"
      "  --fix-typography   write typographic quotes, dashes and ellipses as ' \" - ...\n"
+     "  --from FORMAT      markdown or pellix: how SOURCE is written; by default\n"
+     "                     markdown for a name ending in .md or .markdown\n"
+     "  --toc              Markdown: a contents menu of the level-2 headings after the\n"
+     "                     title (made anyway for more than three headings)\n"
      "  -h, --help         show this help\n",
      true, true, true, true},
     {"targets",
@@ -101,13 +109,15 @@ constexpr Command commands[] = {
      "  -h, --help         show this help\n",
      false, false, false, false},
     {"check",
-     "usage: pellix check SOURCE [--strict] [--fix-typography]\n"
+     "usage: pellix check SOURCE [--strict] [--fix-typography] [--from FORMAT] [--toc]\n"
      "\n"
      "Reports every problem of SOURCE (- for standard input) with its line and column;\n"
      "writes nothing.\n"
      "\n"
      "  --strict           warnings count as errors\n"
      "  --fix-typography   check the source as 'build --fix-typography' reads it\n"
+     "  --from FORMAT      markdown or pellix, as for build\n"
+     "  --toc              Markdown: as for build\n"
      "  -h, --help         show this help\n",
      false, false, true, true},
     {"extract",
@@ -137,6 +147,8 @@ struct Arguments {
     bool strict = false;
     bool fix_typography = false;
     std::string target;  // empty: the default
+    std::string from;    // markdown, pellix, or empty: by the source's name
+    bool toc = false;
 };
 
 constexpr std::string_view standard_stream = "-";
@@ -167,15 +179,28 @@ const Command* command_named(std::string_view name) {
     return nullptr;
 }
 
-// A name ending in .html or .htm, in any case.
-bool names_a_page(std::string_view path) {
+// The last extension of a path's file name, in lower case; empty when none.
+std::string extension_of(std::string_view path) {
     const std::string_view name = path.substr(path.find_last_of('/') + 1);
     const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return false;
+    if (dot == std::string_view::npos) return {};
     std::string extension(name.substr(dot + 1));
     for (char& ch : extension)
         ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return extension;
+}
+
+// A name ending in .html or .htm, in any case.
+bool names_a_page(std::string_view path) {
+    const std::string extension = extension_of(path);
     return extension == "html" || extension == "htm";
+}
+
+// Whether the source is Markdown: as --from says, else by its name.
+bool reads_markdown(const Arguments& a) {
+    if (!a.from.empty()) return a.from == "markdown";
+    const std::string extension = extension_of(a.file);
+    return extension == "md" || extension == "markdown";
 }
 
 std::string version_text();
@@ -208,7 +233,7 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
                                       : usage_error("unknown command '" + std::string(first) + "'");
     }
     const Command& c = *a.command;
-    enum { engine = 256, strict, fix_typography, web, target };
+    enum { engine = 256, strict, fix_typography, web, target, from, toc };
     static const option options[] = {
         {"output", required_argument, nullptr, 'o'},
         {"engine", required_argument, nullptr, engine},
@@ -216,6 +241,8 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
         {"fix-typography", no_argument, nullptr, fix_typography},
         {"web", no_argument, nullptr, web},
         {"target", required_argument, nullptr, target},
+        {"from", required_argument, nullptr, from},
+        {"toc", no_argument, nullptr, toc},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -238,6 +265,14 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
             case engine: a.engine = optarg; break;
             case strict: a.strict = true; break;
             case fix_typography: a.fix_typography = true; break;
+            case from:
+                a.from = optarg;
+                if (a.from != "markdown" && a.from != "pellix")
+                    return usage_error(
+                        "unknown source format '" + a.from + "'; --from takes markdown or pellix",
+                        c.name);
+                break;
+            case toc: a.toc = true; break;
             case web:
             case target: {
                 const std::string name = o == web ? "web" : optarg;
@@ -252,7 +287,9 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
             }
             case ':':
                 return usage_error("'" + given + "' needs " +
-                                       (given == "--target" ? "a target name" : "a file name"),
+                                       (given == "--target" ? "a target name"
+                                        : given == "--from" ? "a source format"
+                                                            : "a file name"),
                                    c.name);
             default:
                 return usage_error("unknown option '" +
@@ -268,6 +305,8 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
                                  : o == strict ? "--strict"
                                  : o == web    ? "--web"
                                  : o == target ? "--target"
+                                 : o == from   ? "--from"
+                                 : o == toc    ? "--toc"
                                                : "--fix-typography";
             return usage_error(
                 std::string("'") + option + "' is not an option of '" + std::string(c.name) + "'",
@@ -286,6 +325,11 @@ int parse_arguments(int argc, char** argv, Arguments& a, std::string& out) {
             c.name);
     }
     a.file = args[optind];
+    if (a.toc && !reads_markdown(a))
+        return usage_error(
+            "--toc is for Markdown sources (named .md or .markdown, or --from "
+            "markdown)",
+            c.name);
     if (c.builds && !has_output) return usage_error("'build' needs -o PROGRAM", c.name);
     if (has_output && a.output.empty()) return usage_error("-o needs a file name", c.name);
     if (c.builds && a.output == standard_stream)
@@ -444,9 +488,15 @@ int check_command(const Arguments& a, pellix::DocumentImage& image) {
                    : pellix::read_file(a.file, source, error, pellix::source_size_limit);
     if (!read) return file_error(name, error);
     std::vector<pellix::SourceDiagnostic> diagnostics;
-    pellix::SourceOptions options;
-    options.fix_typography = a.fix_typography;
-    pellix::check_source(source, image, diagnostics, options);
+    if (reads_markdown(a)) {
+        pellix::MarkdownOptions options;
+        options.contents = a.toc;
+        pellix::check_markdown(source, image, diagnostics, options);
+    } else {
+        pellix::SourceOptions options;
+        options.fix_typography = a.fix_typography;
+        pellix::check_source(source, image, diagnostics, options);
+    }
     return report(name, diagnostics, a.strict) ? exit_ok : exit_problems;
 }
 

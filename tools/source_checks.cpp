@@ -1,5 +1,7 @@
 // What the viewer will make of the compiled text: its title line, and
 // whether the image and the index can hold it.
+#include <algorithm>
+
 #include "document/document.h"
 #include "tools/source_reader.h"
 
@@ -13,29 +15,57 @@ const char* permission_words(PrintPermission permission) {
 
 namespace source_reader {
 
-bool check_title(Reader& r, TitleRequest request, bool warn_unasked) {
+namespace {
+
+// "; N bytes too many; the largest sections: ..." for a front end that
+// names its sections (a source in braces shows its size itself).
+std::string largest_sections(const std::vector<BuilderSection>& sections, std::size_t size) {
+    if (sections.empty()) return {};
+    std::string said = "; " + std::to_string(size - text_capacity) + " bytes too many";
+    struct Size {
+        std::size_t bytes;
+        const BuilderSection* section;
+    };
+    std::vector<Size> sizes;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const std::size_t end = i + 1 < sections.size() ? sections[i + 1].begin : size;
+        sizes.push_back({end - sections[i].begin, &sections[i]});
+    }
+    std::stable_sort(sizes.begin(), sizes.end(),
+                     [](const Size& a, const Size& b) { return a.bytes > b.bytes; });
+    said += "; the largest sections:";
+    for (std::size_t i = 0; i < sizes.size() && i < 3; ++i) {
+        said += (i ? ", '" : " '") + sizes[i].section->name + "' (line " +
+                std::to_string(sizes[i].section->where.line) + ", " +
+                std::to_string(sizes[i].bytes) + " bytes)";
+    }
+    return said;
+}
+
+}  // namespace
+
+bool check_title(Builder& r, TitleRequest request, bool warn_unasked) {
     const std::string& t = r.out.text;
     const SourcePosition at = t.empty() ? r.out.end : r.out.origin[0];
     const bool letter = !t.empty() && is_title_letter(static_cast<std::uint8_t>(t[0]));
     const bool ends = t.find(line_end) != std::string::npos;
     if (request == TitleRequest::yes && !letter) {
         std::string found = t.empty() ? "the text is empty" : "not '" + std::string(1, t[0]) + "'";
-        r.error(at.line, at.column,
+        r.error(at,
                 "the title line must start with '#' (no printing), 'p' (printing to a printer) "
                 "or 'f' (to a printer or a file): " +
                     found);
         return false;
     }
     if (request == TitleRequest::no && letter && ends) {
-        r.error(at.line, at.column,
-                std::string("the first line starts with '") + t[0] +
-                    "', so the viewer reads it as a title line; start it with another "
-                    "character, or write 'title: yes'");
+        r.error(at, std::string("the first line starts with '") + t[0] +
+                        "', so the viewer reads it as a title line; start it with another "
+                        "character, or write 'title: yes'");
         return false;
     }
     // A title letter without a line end is body text, which 'title: no' asks for.
     if (letter && !ends && request != TitleRequest::no) {
-        r.error(at.line, at.column, "the title line has no line end");
+        r.error(at, "the title line has no line end");
         return false;
     }
     if (request == TitleRequest::unspecified && letter && warn_unasked) {
@@ -51,17 +81,17 @@ bool check_title(Reader& r, TitleRequest request, bool warn_unasked) {
     return letter && ends;
 }
 
-void check_capacity(Reader& r, bool title) {
+void check_capacity(Builder& r, bool title) {
     const std::string& t = r.out.text;
     auto where = [&](std::size_t i) {
         return i < r.out.origin.size() ? r.out.origin[i] : r.out.end;
     };
     if (t.size() > static_cast<std::size_t>(text_capacity)) {
         const SourcePosition p = where(text_capacity);
-        r.error(p.line, p.column,
-                "the text is " + std::to_string(t.size()) + " bytes; at most " +
-                    std::to_string(text_capacity) + " fit (this is byte " +
-                    std::to_string(text_capacity + 1) + ")");
+        r.error(p, "the text is " + std::to_string(t.size()) + " bytes; at most " +
+                       std::to_string(text_capacity) + " fit (this is byte " +
+                       std::to_string(text_capacity + 1) + ")" +
+                       largest_sections(r.sections, t.size()));
     }
     const std::size_t body_start = title ? t.find(line_end) + 1 : 0;
     constexpr std::size_t max_line_ends = line_table_capacity - 2;
@@ -72,9 +102,8 @@ void check_capacity(Reader& r, bool title) {
     }
     if (line_ends > max_line_ends) {
         const SourcePosition p = where(first_too_many);
-        r.error(p.line, p.column,
-                "the body has " + std::to_string(line_ends) + " line ends; at most " +
-                    std::to_string(max_line_ends) + " can be indexed, and the text is cut here");
+        r.error(p, "the body has " + std::to_string(line_ends) + " line ends; at most " +
+                       std::to_string(max_line_ends) + " can be indexed, and the text is cut here");
     }
     // Columns on screen, counted as the screen counts them; the last line
     // ends with the text.
@@ -87,10 +116,9 @@ void check_capacity(Reader& r, bool title) {
         if (step.piece == Piece::line_end || p > text.size) {
             if (width > line_width_limit) {
                 const SourcePosition at = where(static_cast<std::size_t>(crossing - 1));
-                r.error(at.line, at.column,
-                        "line is " + std::to_string(width) + " columns wide; at most " +
-                            std::to_string(line_width_limit) + " fit (a TAB counts " +
-                            std::to_string(tab_columns) + ")");
+                r.error(at, "line is " + std::to_string(width) + " columns wide; at most " +
+                                std::to_string(line_width_limit) + " fit (a TAB counts " +
+                                std::to_string(tab_columns) + ")");
             }
             width = 0;
             crossing = 0;

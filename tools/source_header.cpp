@@ -2,13 +2,12 @@
 #include "tools/colour_names.h"
 #include "tools/source_reader.h"
 
-namespace pellix::source_reader {
+namespace pellix {
 
-namespace {
-
-// A colour value: a number, or names such as "white on blue".
-std::optional<long> read_colour(std::string_view value, std::string_view name, int column, int line,
+std::optional<long> read_colour(std::string_view value, std::string_view name, int line, int column,
                                 std::vector<SourceDiagnostic>& diagnostics) {
+    using source_reader::parse_number;
+    using source_reader::position_of;
     const std::string what = "colour '" + std::string(name) + "'";
     if (value.empty() || (value[0] >= '0' && value[0] <= '9')) {
         const std::optional<long> n = parse_number(value);
@@ -29,7 +28,7 @@ std::optional<long> read_colour(std::string_view value, std::string_view name, i
     return std::nullopt;
 }
 
-}  // namespace
+namespace source_reader {
 
 // The header: colours and the title wish, one "name: value" a line, ';' for
 // a comment, up to the '---' line.
@@ -70,7 +69,7 @@ bool read_header(std::string_view source, BodyOptions& options, std::size_t& bod
             for (int i = 0; i < 3; ++i) {
                 if (name != names[i]) continue;
                 known = true;
-                colours[i] = read_colour(value, name, value_column, line, diagnostics);
+                colours[i] = read_colour(value, name, line, value_column, diagnostics);
             }
             if (name == "title") {
                 known = true;
@@ -102,13 +101,14 @@ bool read_header(std::string_view source, BodyOptions& options, std::size_t& bod
         }
     }
     options.first_line = line + 1;
-    options.status = static_cast<std::uint8_t>(colours[0].value_or(0));
-    options.text_colour = static_cast<std::uint8_t>(colours[1].value_or(0));
-    options.highlight = static_cast<std::uint8_t>(colours[2].value_or(0));
-    options.title = title;
-    options.warn_unasked_title = true;
+    options.build.status = static_cast<std::uint8_t>(colours[0].value_or(0));
+    options.build.text_colour = static_cast<std::uint8_t>(colours[1].value_or(0));
+    options.build.highlight = static_cast<std::uint8_t>(colours[2].value_or(0));
+    options.build.title = title;
+    options.build.warn_unasked_title = true;
     body_begin = pos < source.size() ? pos : source.size();
     return true;
 }
 
-}  // namespace pellix::source_reader
+}  // namespace source_reader
+}  // namespace pellix

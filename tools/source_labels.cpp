@@ -13,37 +13,48 @@ bool is_label_name(std::string_view name) {
     return true;
 }
 
-namespace source_reader {
+void put_numbered_link(Builder& b, std::string_view digits, SourcePosition at, bool pick) {
+    b.out.links.push_back({b.out.text.size(), digits.size(), {}, true, pick});
+    b.put(static_cast<char>(link_marker), at);
+    for (const char d : digits)
+        b.put(d, at);
+}
 
-void define_label(Reader& r, std::string_view name, int line, int column) {
+void put_label_link(Builder& b, std::string_view name, SourcePosition at, bool pick) {
+    // Its digits are written once every label is known.
+    b.out.links.push_back({b.out.text.size(), 0, std::string(name), false, pick});
+    b.put(static_cast<char>(link_marker), at);
+}
+
+void define_label(Builder& b, std::string_view name, SourcePosition at) {
     if (!is_label_name(name)) {
-        r.error(line, column,
-                "label name must be a letter followed by letters, digits, '-', '_' or '.'");
+        b.error(at, "label name must be a letter followed by letters, digits, '-', '_' or '.'");
         return;
     }
-    const auto [it, added] =
-        r.labels.try_emplace(std::string(name), Label{r.line_ends, {line, column}});
+    const auto [it, added] = b.labels.try_emplace(std::string(name), BuilderLabel{b.line_ends, at});
     if (!added) {
         SourceDiagnostic d =
-            diagnostic_at(line, column, "label '" + std::string(name) + "' is defined twice");
+            diagnostic_at(at.line, at.column, "label '" + std::string(name) + "' is defined twice");
         d.note_line = it->second.where.line;
         d.note_column = it->second.where.column;
         d.note = "the first definition of '" + std::string(name) + "' is here";
-        add_diagnostic(r.diagnostics, std::move(d));
+        add_diagnostic(b.diagnostics, std::move(d));
     }
 }
 
-void resolve_labels(Reader& r, bool title) {
+namespace source_reader {
+
+void resolve_labels(Builder& r, bool title) {
     CompiledText& out = r.out;
     const std::size_t last_line_start = out.text.empty() || out.text.back() == line_end
                                             ? r.line_ends
                                             : std::string::npos;  // a line follows every end
     for (const auto& [name, label] : r.labels) {
         if (title && label.document_line == 0) {
-            r.error(label.where.line, label.where.column,
+            r.error(label.where,
                     "label '" + name + "' is on the title line, which has no line number");
         } else if (label.document_line == last_line_start) {
-            r.error(label.where.line, label.where.column,
+            r.error(label.where,
                     "label '" + name + "' stands after the last line end, where no line begins");
         }
     }
@@ -56,6 +67,7 @@ void resolve_labels(Reader& r, bool title) {
     text.reserve(out.text.size() + 4 * out.links.size());
     origin.reserve(text.capacity());
     std::size_t from = 0;
+    std::size_t added = 0;  // digits written so far: how far the old text has moved
     for (MarkupLink& link : out.links) {
         const std::size_t after_marker = link.marker + 1;
         text.append(out.text, from, after_marker - from);
@@ -67,7 +79,7 @@ void resolve_labels(Reader& r, bool title) {
         const SourcePosition at = out.origin[after_marker - 1];
         const auto it = r.labels.find(link.label);
         if (it == r.labels.end()) {
-            r.error(at.line, at.column, "link to unknown label '" + link.label + "'");
+            r.error(at, "link to unknown label '" + link.label + "'");
             continue;
         }
         const std::size_t k = it->second.document_line;
@@ -77,6 +89,10 @@ void resolve_labels(Reader& r, bool title) {
         origin.insert(origin.end(), digits.size(), at);
         link.digits = digits.size();
         link.resolved = true;
+        for (BuilderSection& section : r.sections) {
+            if (section.begin >= after_marker + added) section.begin += digits.size();
+        }
+        added += digits.size();
     }
     text.append(out.text, from);
     origin.insert(origin.end(), out.origin.begin() + static_cast<std::ptrdiff_t>(from),

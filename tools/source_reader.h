@@ -1,59 +1,36 @@
-// What the files of the source reader share: the reader's state as it goes
-// through the text, and the steps compile_source takes. Only for them.
+// What the files of the brace reader and the builder share: the reader's
+// place in the text, and the steps they take. Only for them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tools/image_source.h"
+#include "tools/source_builder.h"
 
 namespace pellix::source_reader {
 
 // The line end as it stands in the text being compiled.
 inline constexpr char line_end = static_cast<char>(byte_cr);
 
-enum class TitleRequest : std::uint8_t { unspecified, yes, no };
-
 // What the header asks of the text.
 struct BodyOptions {
     int first_line = 1;
-    std::uint8_t status = 0, text_colour = 0, highlight = 0;
-    TitleRequest title = TitleRequest::unspecified;
-    bool warn_unasked_title = false;
+    BuildOptions build;
     bool fix_typography = false;
 };
 
-// A {label name}, found while reading.
-struct Label {
-    std::size_t document_line = 0;  // line ends before it, so 0 is the first line
-    SourcePosition where;
-};
-
-// The reader's place in the text and what it has made of it so far.
+// The brace reader's place in the text; what it makes goes to the builder.
 struct Reader {
     std::string_view text;
     std::size_t pos = 0;
     int line = 1;
     int column = 1;
-    std::vector<SourceDiagnostic>& diagnostics;
-    CompiledText& out;
-    std::size_t line_ends = 0;
-    std::map<std::string, Label, std::less<>> labels;
+    Builder& b;
     bool fix_typography = false;
-
-    void error(int l, int c, std::string message) {
-        add_diagnostic(diagnostics, diagnostic_at(l, c, std::move(message)));
-    }
-    void put(char b, int l, int c) {
-        out.text.push_back(b);
-        out.origin.push_back({l, c});
-        line_ends += b == line_end;
-    }
 };
 
 // --- source_text.cpp -------------------------------------------------------
@@ -69,22 +46,21 @@ bool check_utf8(std::string_view s, SourcePosition start,
 // A decimal or 0x.. number up to 1,000,000.
 std::optional<long> parse_number(std::string_view s);
 
-// The text after the header, with its markup, into r.out.
+// The text after the header, with its markup, into the builder.
 void read_text(Reader& r);
 
 // --- source_labels.cpp -----------------------------------------------------
 
-void define_label(Reader& r, std::string_view name, int line, int column);
-// Gives every {link name} the number of its label's line.
-void resolve_labels(Reader& r, bool title);
+// Gives every link to a label the number of its label's line.
+void resolve_labels(Builder& b, bool title);
 
 // --- source_checks.cpp -----------------------------------------------------
 
-// What the viewer will make of the first line, checked against the header's
-// wish; true when it is a title line.
-bool check_title(Reader& r, TitleRequest request, bool warn_unasked);
+// What the viewer will make of the first line, checked against the wish;
+// true when it is a title line.
+bool check_title(Builder& b, TitleRequest request, bool warn_unasked);
 // Size, line ends and widths: what the image and the viewer's index can hold.
-void check_capacity(Reader& r, bool title);
+void check_capacity(Builder& b, bool title);
 
 // --- source_header.cpp -----------------------------------------------------
 

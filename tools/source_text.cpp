@@ -19,8 +19,8 @@ void read_markup(Reader& r, int line, int column) {
     const std::size_t close = r.text.find('}', r.pos);
     const std::size_t newline = r.text.find('\n', r.pos);
     if (close == std::string_view::npos || (newline != std::string_view::npos && newline < close)) {
-        r.error(line, column,
-                "unterminated markup: '{' without '}' on the same line (write '{{' for a brace)");
+        r.b.error({line, column},
+                  "unterminated markup: '{' without '}' on the same line (write '{{' for a brace)");
         return;
     }
     const std::string_view body = r.text.substr(r.pos, close - r.pos);
@@ -28,7 +28,7 @@ void read_markup(Reader& r, int line, int column) {
     r.pos = close + 1;
     for (const StyleCode& s : style_codes) {
         if (body == s.markup) {
-            r.put(static_cast<char>(s.byte), line, column);
+            r.b.put(static_cast<char>(s.byte), {line, column});
             return;
         }
     }
@@ -42,40 +42,34 @@ void read_markup(Reader& r, int line, int column) {
         const std::string_view mark =
             blank == std::string_view::npos ? std::string_view{} : arg.substr(blank + 1);
         if (blank != std::string_view::npos && mark != "pick") {
-            r.error(line, column,
-                    "only 'pick' may follow a link's target: {link intro pick} is a link that "
-                    "is meant to be an Alt pick too");
+            r.b.error({line, column},
+                      "only 'pick' may follow a link's target: {link intro pick} is a link that "
+                      "is meant to be an Alt pick too");
         } else if (all_digits(target)) {
             // Any run of digits: a target too large to exist is still a link.
-            r.out.links.push_back({r.out.text.size(), target.size(), {}, true, !mark.empty()});
-            r.put(static_cast<char>(link_marker), line, column);
-            for (char d : target)
-                r.put(d, line, column);
+            put_numbered_link(r.b, target, {line, column}, !mark.empty());
         } else if (is_label_name(target)) {
-            // Its digits are written once every label is known.
-            r.out.links.push_back(
-                {r.out.text.size(), 0, std::string(target), false, !mark.empty()});
-            r.put(static_cast<char>(link_marker), line, column);
+            put_label_link(r.b, target, {line, column}, !mark.empty());
         } else {
-            r.error(line, column,
-                    "link target must be a line number or a label: {link 12} or {link intro}");
+            r.b.error({line, column},
+                      "link target must be a line number or a label: {link 12} or {link intro}");
         }
         return;
     }
     if (word == "label") {
-        define_label(r, arg, line, column);
+        define_label(r.b, arg, {line, column});
         return;
     }
     if (word == "byte") {
         const auto n = parse_number(arg);
         if (!n || *n > 255) {
-            r.error(line, column, "byte value must be 0..255: {byte 7} or {byte 0x07}");
+            r.b.error({line, column}, "byte value must be 0..255: {byte 7} or {byte 0x07}");
             return;
         }
-        r.put(static_cast<char>(*n), line, column);
+        r.b.put(static_cast<char>(*n), {line, column});
         return;
     }
-    r.error(line, column, "unknown markup '{" + std::string(body) + "}'");
+    r.b.error({line, column}, "unknown markup '{" + std::string(body) + "}'");
 }
 
 }  // namespace
@@ -138,7 +132,7 @@ void read_text(Reader& r) {
         const char ch = text[r.pos];
         if (ch == '\n' || (ch == '\r' && r.pos + 1 < text.size() && text[r.pos + 1] == '\n')) {
             r.pos += ch == '\r' ? 2 : 1;
-            r.put(line_end, line, column);
+            r.b.put(line_end, {line, column});
             ++r.line;
             r.column = 1;
             continue;
@@ -149,7 +143,7 @@ void read_text(Reader& r) {
             if (r.pos < text.size() && text[r.pos] == '{') {
                 ++r.pos;
                 ++r.column;
-                r.put('{', line, column);
+                r.b.put('{', {line, column});
             } else {
                 read_markup(r, line, column);
             }
@@ -158,39 +152,59 @@ void read_text(Reader& r) {
         if (ch == '\t') {
             ++r.pos;
             ++r.column;
-            r.put(static_cast<char>(byte_tab), line, column);
+            r.b.put(static_cast<char>(byte_tab), {line, column});
             continue;
         }
         const char32_t u = decode_utf8(text, r.pos);
         ++r.column;
-        const int b = cp437_byte_for(u);
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(u));
-        const std::string_view plain = b < 0 ? plain_typography(u) : std::string_view{};
-        if (!plain.empty() && r.fix_typography) {
-            for (const char c : plain)
-                r.put(c, line, column);
-        } else if (!plain.empty()) {
-            r.error(line, column,
-                    std::string("character ") + hex + " has no code page 437 byte; write '" +
-                        std::string(plain) + "' (or build with --fix-typography)");
-        } else if (b < 0) {
-            r.error(line, column, std::string("character ") + hex + " has no code page 437 byte");
-        } else if (has_meaning(static_cast<std::uint8_t>(b))) {
-            r.error(line, column,
-                    std::string("character ") + hex + " would be read as control byte " +
-                        std::to_string(b) + "; write {byte " + std::to_string(b) +
-                        "} if that is meant");
-        } else {
-            r.put(static_cast<char>(b), line, column);
-        }
+        put_character(
+            r.b, u, {line, column},
+            r.fix_typography ? CharacterRules::braces_fixing_typography : CharacterRules::braces);
     }
-    r.out.end = {r.line, r.column};
+    r.b.out.end = {r.line, r.column};
 }
 
 }  // namespace pellix::source_reader
 
 namespace pellix {
+
+bool character_bytes(Builder& b, char32_t u, SourcePosition at, CharacterRules rules,
+                     std::string& bytes) {
+    const bool fix_typography = rules != CharacterRules::braces;
+    bytes.clear();
+    const int byte = cp437_byte_for(u);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(u));
+    const std::string_view plain = byte < 0 ? plain_typography(u) : std::string_view{};
+    if (!plain.empty() && fix_typography) {
+        bytes = plain;
+        return true;
+    }
+    if (!plain.empty()) {
+        b.error(at, std::string("character ") + hex + " has no code page 437 byte; write '" +
+                        std::string(plain) + "' (or build with --fix-typography)");
+    } else if (byte < 0) {
+        b.error(at, std::string("character ") + hex + " has no code page 437 byte");
+    } else if (has_meaning(static_cast<std::uint8_t>(byte))) {
+        b.error(at, std::string("character ") + hex + " would be read as control byte " +
+                        std::to_string(byte) +
+                        (rules == CharacterRules::markdown
+                             ? std::string()
+                             : "; write {byte " + std::to_string(byte) + "} if that is meant"));
+    } else {
+        bytes.push_back(static_cast<char>(byte));
+        return true;
+    }
+    return false;
+}
+
+bool put_character(Builder& b, char32_t u, SourcePosition at, CharacterRules rules) {
+    std::string bytes;
+    if (!character_bytes(b, u, at, rules, bytes)) return false;
+    for (const char c : bytes)
+        b.put(c, at);
+    return true;
+}
 
 std::string_view plain_typography(char32_t u) {
     struct Plain {

@@ -501,6 +501,21 @@ if [ -f "$build/windows/pellix-engine.exe" ]; then
     check "is warned about" said "does not end in .exe"
 fi
 
+# Markdown: chosen by the name or --from, built, read back by info and extract.
+printf '# Guide\n\nIntro with a [link](#setup).\n\n## Setup\n\nDo it.\n' >"$work/guide.md"
+check "a .md source is built" status_is 0 "$pellix" build "$work/guide.md" -o "$work/guide" --engine "$build/pellix-engine"
+check "its link leads to the heading's line" sh -c "'$pellix' info '$work/guide' | grep -q -- '-> line 6\$'"
+check "extract says the format" sh -c "'$pellix' extract '$work/guide' | sed -n 2p | grep -q 'own source format'"
+cp "$work/guide.md" "$work/guide.txt"
+check "--from markdown reads any name" status_is 0 "$pellix" check --from markdown --toc "$work/guide.txt"
+check "a .txt is our own format" status_is 1 "$pellix" check "$work/guide.txt"
+check "--from pellix reads a .md as ours" status_is 1 "$pellix" check --from pellix "$work/guide.md"
+check "an unknown format" status_is 2 "$pellix" check --from rst "$work/guide.md"
+check "is named" said "unknown source format 'rst'"
+check "--toc for our own format" status_is 2 "$pellix" check --toc "$work/ok.txt"
+check "is refused" said "--toc is for Markdown sources"
+check "--toc is no option of info" status_is 2 "$pellix" info --toc "$work/guide"
+
 check "no temporary files anywhere" no_temporary_files "$work"
 check "nothing written for refusals" absent "$work/no"
 finish

@@ -89,7 +89,7 @@ done <<'CASES'
 user-no-sudo-one-missing|1000|yes|no|libgtest-dev tmux libunibilium-dev|1|apt-get install libunibilium-dev|-
 user-no-sudo-two-missing|1000|yes|no|ninja-build clang scdoc|1|apt-get install ninja-build scdoc|-
 # Without dpkg: what to install is named, and the build is tried anyway.
-no-dpkg|1000|no|no|libunibilium-dev|0|  unibilium with its headers, scdoc (for the manual pages)|cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIX_TESTS=OFF;cmake --build build
+no-dpkg|1000|no|no|libunibilium-dev|0|  unibilium with its headers, scdoc (for the manual pages), cmark-gfm with its extensions|cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIX_TESTS=OFF;cmake --build build
 # Everything there: straight to the build.
 user-nothing-missing|1000|yes|no|libgtest-dev clang|0||cmake --build build
 # Root installs with apt-get, a user through sudo; then the build.
