@@ -394,9 +394,8 @@ std::string places_words(const std::vector<std::string>& places) {
 // What brings a target's engine that is not there: the host's comes with
 // pellix itself, the others with pellix-engines.
 std::string how_to_get(const pellix::Target& target) {
-    if (target.not_built)
-        return std::string("it is not built yet (the build option ") + target.not_built +
-               " will bring it)";
+    if (const char* option = pellix::option_not_built(target))
+        return std::string("it is not built yet (the build option ") + option + " will bring it)";
     return target.name == pellix::default_target_name
                ? "name a viewer program with --engine"
                : "install the package pellix-engines, or name an engine with --engine";
@@ -604,8 +603,8 @@ int targets_command(std::string& out) {
         std::string line = std::string(t.name) + std::string(16 - t.name.size(), ' ');
         if (!engine.empty())
             line += "installed: " + pellix::escape_controls(engine);
-        else if (t.not_built)
-            line += std::string("not installed (not built yet; the build option ") + t.not_built +
+        else if (const char* option = pellix::option_not_built(t))
+            line += std::string("not installed (not built yet; the build option ") + option +
                     " will bring it)";
         else
             line += "not installed (" + pellix::escape_controls(places_words(found.places)) + ")";

@@ -5,6 +5,10 @@
 #include "tools/program_file.h"
 #include "tools/web_program.h"
 
+#ifndef PELLIX_ENGINE_OPTIONS
+#define PELLIX_ENGINE_OPTIONS ""
+#endif
+
 namespace pellix {
 
 namespace {
@@ -63,6 +67,14 @@ const Target* target_named(std::string_view name) {
         if (t.name == name) return &t;
     }
     return nullptr;
+}
+
+const char* option_not_built(const Target& target) {
+    if (target.build_option == nullptr) return nullptr;
+    // The options whose engines the build made, each followed by a space.
+    const std::string_view built = PELLIX_ENGINE_OPTIONS;
+    const std::string option = std::string(target.build_option) + " ";
+    return built.find(option) == std::string_view::npos ? target.build_option : nullptr;
 }
 
 const char* container_words(Container container) {

@@ -19,13 +19,14 @@ struct Target {
     bool executable;           // the viewer gets execute permission
     std::string_view suffix;   // the viewer's file name ends so
     const char* build_folder;  // below the build folder, where the build leaves the engine
-    const char* not_built;     // why this build has no engine for it; null when it can
+    const char* build_option;  // the build option that makes the engine; null when every build does
 };
 
 inline constexpr Target targets[] = {
     {"linux-x86_64", "pellix-engine", Container::elf, 62, true, "", "", nullptr},
-    {"linux-arm64", "pellix-engine-linux-arm64", Container::elf, 183, true, "", "", "PELLIX_ARM64"},
-    {"linux-riscv64", "pellix-engine-linux-riscv64", Container::elf, 243, true, "", "",
+    {"linux-arm64", "pellix-engine-linux-arm64", Container::elf, 183, true, "", "linux-arm64",
+     "PELLIX_ARM64"},
+    {"linux-riscv64", "pellix-engine-linux-riscv64", Container::elf, 243, true, "", "linux-riscv64",
      "PELLIX_RISCV64"},
     {"windows-x86_64", "pellix-engine.exe", Container::pe, 0x8664, true, ".exe", "windows",
      nullptr},
@@ -35,6 +36,10 @@ inline constexpr Target targets[] = {
 inline constexpr std::string_view default_target_name = "linux-x86_64";
 
 const Target* target_named(std::string_view name);
+
+// The build option that would make target's engine, when the build of this
+// pellix had it off; null when that build made the engine.
+const char* option_not_built(const Target& target);
 const char* container_words(Container container);
 
 // The target a file is a viewer or an engine for, read from its header: an

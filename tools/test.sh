@@ -9,7 +9,7 @@ tools/install-deps.sh
 # script, however the script ends.
 trap 'WINEPREFIX="$PWD/build/wine-prefix" wineserver -k 2>/dev/null || true' EXIT
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIX_WERROR=ON -DPELLIX_TESTS=ON -DPELLIX_WEB=ON \
-    -DPELLIX_WINDOWS=ON >/dev/null
+    -DPELLIX_WINDOWS=ON -DPELLIX_ARM64=ON -DPELLIX_RISCV64=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 300
 # Release as a distribution builds it: with -Werror and its tests here, and

@@ -447,10 +447,20 @@ check "help texts fit 80 columns" \
 # builds give the same file.
 "$pellix" targets >"$work/targets"
 check "targets lists the default" grep -q "^linux-x86_64 *installed: .*/pellix-engine  \[default\]$" "$work/targets"
-check "names the option of an engine not built" grep -q "^linux-arm64 *not installed (not built yet; the build option PELLIX_ARM64 will bring it)$" "$work/targets"
-check "an engine not built" status_is 1 "$pellix" build --target linux-riscv64 "$work/ok.txt" -o "$work/rv"
-check "is named with its option" said "the build option PELLIX_RISCV64 will bring it"
-check "and nothing is written" absent "$work/rv"
+# An engine of another Linux architecture is in its folder of the build,
+# where the build made it; the option that makes it is named where it did not.
+for pair in arm64:PELLIX_ARM64 riscv64:PELLIX_RISCV64; do
+    arch=${pair%%:*}
+    option=${pair#*:}
+    if [ -f "$build/linux-$arch/pellix-engine-linux-$arch" ]; then
+        check "linux-$arch: the build's engine" grep -qx "linux-$arch *installed: $build/linux-$arch/pellix-engine-linux-$arch" "$work/targets"
+        continue
+    fi
+    check "linux-$arch: names the option" grep -qx "linux-$arch *not installed (not built yet; the build option $option will bring it)" "$work/targets"
+    check "linux-$arch: an engine not built" status_is 1 "$pellix" build --target "linux-$arch" "$work/ok.txt" -o "$work/no-$arch"
+    check "linux-$arch: is named with its option" said "the build option $option will bring it"
+    check "linux-$arch: and nothing is written" absent "$work/no-$arch"
+done
 mkdir "$work/all"
 check "all targets" status_is 0 "$pellix" build --target all "$src/examples/tour.txt" -o "$work/all"
 "$pellix" extract "$build/tour-viewer" | sed 1d >"$work/tour-source"
