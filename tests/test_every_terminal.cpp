@@ -27,22 +27,6 @@ std::set<std::string> installed_names() {
     return names;
 }
 
-// Control bytes as \xNN.
-std::string visible(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F) {
-            out += c;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        }
-    }
-    return out;
-}
-
 // What the writer reads of a description: equal keys, equal bytes.
 std::string writer_key(const TerminalDescription& d) {
     std::string key(reinterpret_cast<const char*>(d.start), sizeof d.start);

@@ -24,22 +24,6 @@ namespace {
 
 using Params = int[terminfo_param_count];
 
-// Control bytes as \xNN.
-std::string visible(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F) {
-            out += c;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        }
-    }
-    return out;
-}
-
 // unibi_run's result, or what does not fit 4 KiB as "(too long)".
 std::string unibilium_result(const char* format, const Params& p) {
     unibi_var_t vars[9];

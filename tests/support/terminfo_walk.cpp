@@ -1,5 +1,6 @@
 #include "tests/support/terminfo_walk.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "console/terminal/terminal_description.h"
@@ -19,6 +20,21 @@ std::map<std::string, std::string> installed_entries() {
         }
     }
     return entries;
+}
+
+std::string visible(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        }
+    }
+    return out;
 }
 
 }  // namespace pellix::test

@@ -10,4 +10,7 @@ namespace pellix::test {
 // system folders (in their search order) that has it.
 std::map<std::string, std::string> installed_entries();
 
+// Control bytes as \\xNN, for messages about what a terminal is sent.
+std::string visible(const std::string& bytes);
+
 }  // namespace pellix::test
