@@ -29,8 +29,8 @@ inline constexpr Target targets[] = {
     {"linux-riscv64", "pellix-engine-linux-riscv64", Container::elf, 243, true, "", "linux-riscv64",
      "PELLIX_RISCV64"},
     {"windows-x86_64", "pellix-engine.exe", Container::pe, 0x8664, true, ".exe", "windows",
-     nullptr},
-    {"web", "pellix-engine.html", Container::html, 0, false, ".html", "", nullptr},
+     "PELLIX_WINDOWS"},
+    {"web", "pellix-engine.html", Container::html, 0, false, ".html", "", "PELLIX_WEB"},
 };
 
 inline constexpr std::string_view default_target_name = "linux-x86_64";

@@ -183,7 +183,11 @@ check "names every place" \
     said "no engine for linux-x86_64: neither $work/inst/bin/pellix-engine, $work/inst/lib/pellix/engines/linux-x86_64/pellix-engine nor $work/inst/libexec/pellix/pellix-engine exists"
 check "another target" status_is 1 "$work/inst/bin/pellix" build --target windows-x86_64 \
     "$work/ok.txt" -o "$work/inst/v.exe"
-check "names the package that brings it" said "install the package pellix-engines"
+if [ -f "$build/windows/pellix-engine.exe" ]; then
+    check "names the package that brings it" said "install the package pellix-engines"
+else
+    check "names the option that brings it" said "the build option PELLIX_WINDOWS will bring it"
+fi
 check "--version without engines" status_is 0 "$work/inst/bin/pellix" --version
 check "says there are none" said "engines: none found"
 cp "$build/form-viewer" "$work/inst/libexec/pellix/pellix-engine"
@@ -447,19 +451,23 @@ check "help texts fit 80 columns" \
 # builds give the same file.
 "$pellix" targets >"$work/targets"
 check "targets lists the default" grep -q "^linux-x86_64 *installed: .*/pellix-engine  \[default\]$" "$work/targets"
-# An engine of another Linux architecture is in its folder of the build,
-# where the build made it; the option that makes it is named where it did not.
-for pair in arm64:PELLIX_ARM64 riscv64:PELLIX_RISCV64; do
-    arch=${pair%%:*}
-    option=${pair#*:}
-    if [ -f "$build/linux-$arch/pellix-engine-linux-$arch" ]; then
-        check "linux-$arch: the build's engine" grep -qx "linux-$arch *installed: $build/linux-$arch/pellix-engine-linux-$arch" "$work/targets"
+# An optional engine is where the build made it; the option that makes it is
+# named where the build did not.
+for row in linux-arm64:PELLIX_ARM64:linux-arm64/pellix-engine-linux-arm64 \
+    linux-riscv64:PELLIX_RISCV64:linux-riscv64/pellix-engine-linux-riscv64 \
+    windows-x86_64:PELLIX_WINDOWS:windows/pellix-engine.exe web:PELLIX_WEB:pellix-engine.html; do
+    t=${row%%:*}
+    option=${row#*:}
+    file=${option#*:}
+    option=${option%%:*}
+    if [ -f "$build/$file" ]; then
+        check "$t: the build's engine" grep -qx "$t *installed: $build/$file" "$work/targets"
         continue
     fi
-    check "linux-$arch: names the option" grep -qx "linux-$arch *not installed (not built yet; the build option $option will bring it)" "$work/targets"
-    check "linux-$arch: an engine not built" status_is 1 "$pellix" build --target "linux-$arch" "$work/ok.txt" -o "$work/no-$arch"
-    check "linux-$arch: is named with its option" said "the build option $option will bring it"
-    check "linux-$arch: and nothing is written" absent "$work/no-$arch"
+    check "$t: names the option" grep -qx "$t *not installed (not built yet; the build option $option will bring it)" "$work/targets"
+    check "$t: an engine not built" status_is 1 "$pellix" build --target "$t" "$work/ok.txt" -o "$work/no-$t"
+    check "$t: is named with its option" said "the build option $option will bring it"
+    check "$t: and nothing is written" absent "$work/no-$t"
 done
 mkdir "$work/all"
 check "all targets" status_is 0 "$pellix" build --target all "$src/examples/tour.txt" -o "$work/all"
