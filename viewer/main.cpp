@@ -23,16 +23,19 @@ const char* program_name(const char* command) {
 
 // Output into a pipe or a file: the text itself, as pagers do.
 int write_document_text(const char* command, int argument_count, const char* argument) {
+    bool valid = true;
     if (argument_count == 1) {
         const auto n = pellix::parse_colour_argument(argument);
-        if (!n || *n < 0 || *n >= pellix::colour_scheme_count) {
-            std::printf("\nValid colours 0..%d\n", pellix::colour_scheme_count - 1);
-            return 0;
-        }
+        valid = n && *n >= 0 && *n < pellix::colour_scheme_count;
     }
-    pellix::write_plain_text(
-        pellix::program_image,
-        [](const char* bytes, std::size_t n, void*) { std::fwrite(bytes, 1, n, stdout); }, nullptr);
+    if (!valid) {
+        std::printf("\nValid colours 0..%d\n", pellix::colour_scheme_count - 1);
+    } else {
+        pellix::write_plain_text(
+            pellix::program_image,
+            [](const char* bytes, std::size_t n, void*) { std::fwrite(bytes, 1, n, stdout); },
+            nullptr);
+    }
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     std::perror(program_name(command));
     return 1;

@@ -115,10 +115,13 @@ check "into a pipe: the manual's text" cmp -s "$expected" "$got"
 "$build/form-viewer" >"$got"
 sed '1,/^---$/d' "$source_dir/images/order-form.txt" | sed 's/\t/        /g' >"$expected"
 check "into a file: the order form's text" cmp -s "$expected" "$got"
-full_status=0
-"$build/form-viewer" >/dev/full 2>"$got" || full_status=$?
-check "into a full disk: exit code 1" [ "$full_status" -eq 1 ]
-check "into a full disk: told, with the program's name" \
-    grep -qx "form-viewer: No space left on device" "$got"
+# Into a full disk, the text or the list of colours: told, exit code 1.
+for argument in "" 99; do
+    full_status=0
+    "$build/form-viewer" $argument >/dev/full 2>"$got" || full_status=$?
+    check "into a full disk ($argument): exit code 1" [ "$full_status" -eq 1 ]
+    check "into a full disk ($argument): told, with the program's name" \
+        grep -qx "form-viewer: No space left on device" "$got"
+done
 rm -f "$expected" "$got"
 finish
