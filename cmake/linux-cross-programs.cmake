@@ -39,6 +39,13 @@ set(engine pellix-engine-${PELLIX_ENGINE_TARGET})
 add_executable(${engine} ${PELLIX_VIEWER_ENTRY})
 target_link_libraries(${engine} PRIVATE ${PELLIX_BACKEND} pellix_engine_image pellix_viewer)
 target_link_options(${engine} PRIVATE -static-libstdc++ -static-libgcc)
+# Every viewer made for this machine is a copy of the engine: stripped here
+# by the cross binutils as the install strips the host's engine, symbols and
+# compilers' notes left out.
+add_custom_command(TARGET ${engine} POST_BUILD
+  COMMAND ${CMAKE_STRIP} --strip-all --remove-section=.comment --remove-section=.note
+          $<TARGET_FILE:${engine}>
+  VERBATIM)
 
 # The unit tests of what the engine ships, with GoogleTest built from
 # Debian's sources; they run under qemu (the toolchain's emulator).

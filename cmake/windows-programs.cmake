@@ -24,6 +24,10 @@ foreach(pair manual-viewer:manual form-viewer:form tour-viewer:tour pellix-engin
   add_executable(${program} ${PELLIX_VIEWER_ENTRY})
   target_link_libraries(${program} PRIVATE ${PELLIX_BACKEND} pellix_${image}_image pellix_viewer)
 endforeach()
+# Every viewer made for Windows is a copy of the engine: the linker leaves
+# its symbols out (a third of the size) and writes the checksum after that,
+# which strip run afterwards would leave stale.
+target_link_options(pellix-engine PRIVATE -s)
 
 # The unit tests of what these programs ship, through the same lists as
 # the Linux build's, with GoogleTest built from Debian's sources; they run

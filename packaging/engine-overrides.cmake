@@ -25,8 +25,7 @@ foreach(engine IN LISTS engines)
     string(APPEND text
       "# A Linux program for another machine: pellix copies it into the viewers it\n"
       "# makes for that machine, and it never runs here. Its libraries are that\n"
-      "# machine's, installed where the viewer runs; it is installed as its\n"
-      "# build made it, since only that machine's binutils strip it.\n"
+      "# machine's, installed where the viewer runs.\n"
       "pellix-engines: arch-independent-package-contains-binary-or-object ${where}\n")
     if(layout MATCHES "INTERP")
       string(APPEND text "pellix-engines: undeclared-elf-prerequisites * ${where}\n")
