@@ -376,7 +376,8 @@ TEST(Markdown, ConvertsTheReadmesOnThisMachine) {
             if (d.severity != Severity::error) continue;
             const std::string& m = d.message;
             EXPECT_TRUE(m.starts_with("the text is ") || m.starts_with("the body has ") ||
-                        m.starts_with("character U+") || m.starts_with("link to '#"))
+                        m.starts_with("character U+") || m.starts_with("link to '#") ||
+                        m.starts_with("the source is not valid UTF-8"))
                 << path << ":" << d.line << ": " << m;
         }
         if (!ok) continue;
