@@ -47,13 +47,4 @@ add_custom_command(TARGET ${engine} POST_BUILD
           $<TARGET_FILE:${engine}>
   VERBATIM)
 
-# The unit tests of what the engine ships, with GoogleTest built from
-# Debian's sources; they run under qemu (the toolchain's emulator).
-if(PELLIX_TESTS)
-  enable_testing()
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  add_subdirectory(tests/support)
-  add_subdirectory(tests)
-endif()
+include(${CMAKE_SOURCE_DIR}/cmake/cross-unit-tests.cmake)

@@ -29,14 +29,4 @@ endforeach()
 # which strip run afterwards would leave stale.
 target_link_options(pellix-engine PRIVATE -s)
 
-# The unit tests of what these programs ship, through the same lists as
-# the Linux build's, with GoogleTest built from Debian's sources; they run
-# under wine (the toolchain's emulator).
-if(PELLIX_TESTS)
-  enable_testing()
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  add_subdirectory(tests/support)
-  add_subdirectory(tests)
-endif()
+include(${CMAKE_SOURCE_DIR}/cmake/cross-unit-tests.cmake)

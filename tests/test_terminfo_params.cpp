@@ -40,6 +40,24 @@ std::string our_result(const char* format, const Params& p) {
     return std::string(out, n);
 }
 
+// Runs format both ways; where the results differ, the first twelve
+// differences are kept in faults, as lines to show.
+void compare(const std::string& format, const Params& p, std::vector<std::string>& faults) {
+    const std::string theirs = unibilium_result(format.c_str(), p);
+    const std::string ours = our_result(format.c_str(), p);
+    if (ours != theirs && faults.size() < 12)
+        faults.push_back("\n  " + visible(format) + " with " + std::to_string(p[0]) + ", " +
+                         std::to_string(p[1]) + ": " + visible(ours) + " instead of " +
+                         visible(theirs));
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines)
+        all += line;
+    return all;
+}
+
 // Whether a %/ or %m of format may divide by 0, which kills unibi_run
 // (SIGFPE): any whose divisor is not a constant other than 0 just before it.
 bool may_divide_by_zero(const std::string& format) {
@@ -113,20 +131,12 @@ TEST(TerminfoParams, AgreesWithUnibiliumOnEveryDescription) {
                 Params p = {values[a], values[b]};
                 for (int i = 2; i < terminfo_param_count; ++i)
                     p[i] = values[(a + b + i) % count];
-                const std::string theirs = unibilium_result(format.c_str(), p);
-                const std::string ours = our_result(format.c_str(), p);
+                compare(format, p, faults);
                 ++runs;
-                if (ours != theirs && faults.size() < 12)
-                    faults.push_back(visible(format) + " with " + std::to_string(p[0]) + ", " +
-                                     std::to_string(p[1]) + ": " + visible(ours) + " instead of " +
-                                     visible(theirs));
             }
         }
     }
-    std::string shown;
-    for (const std::string& f : faults)
-        shown += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << "of " << strings.size() << " strings:" << shown;
+    EXPECT_TRUE(faults.empty()) << "of " << strings.size() << " strings:" << joined(faults);
     RecordProperty("strings", static_cast<int>(strings.size()));
     RecordProperty("runs", static_cast<int>(runs));
     // The division cases are in CornersOfTheLanguage; few strings divide.
@@ -156,17 +166,9 @@ TEST(TerminfoParams, AgreesWithUnibiliumOnMadeUpFormats) {
         Params p;
         for (int& v : p)
             v = static_cast<int>(random() % 300) - 20;
-        const std::string ours = our_result(format.c_str(), p);
-        const std::string theirs = unibilium_result(format.c_str(), p);
-        if (ours != theirs && faults.size() < 12)
-            faults.push_back(visible(format) + " with " + std::to_string(p[0]) + ", " +
-                             std::to_string(p[1]) + ": " + visible(ours) + " instead of " +
-                             visible(theirs));
+        compare(format, p, faults);
     }
-    std::string shown;
-    for (const std::string& f : faults)
-        shown += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << shown;
+    EXPECT_TRUE(faults.empty()) << joined(faults);
 }
 
 struct Case {
