@@ -1,5 +1,5 @@
 // The built-in terminal table against the database it was made from: each
-// of its terminals must load exactly as unibilium loads it, and the table's
+// of its terminals must load exactly as the database route loads it, and the table's
 // maker must give the same bytes whatever the builder's own terminfo holds.
 #include <gtest/gtest.h>
 #include <unistd.h>

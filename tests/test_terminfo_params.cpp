@@ -42,6 +42,8 @@ std::string our_result(const char* format, const Params& p) {
 
 // Runs format both ways; where the results differ, the first twelve
 // differences are kept in faults, as lines to show.
+// Our result is also held to the bound a description is judged by when it
+// is loaded: no parameters may give more.
 void compare(const std::string& format, const Params& p, std::vector<std::string>& faults) {
     const std::string theirs = unibilium_result(format.c_str(), p);
     const std::string ours = our_result(format.c_str(), p);
@@ -49,6 +51,11 @@ void compare(const std::string& format, const Params& p, std::vector<std::string
         faults.push_back("\n  " + visible(format) + " with " + std::to_string(p[0]) + ", " +
                          std::to_string(p[1]) + ": " + visible(ours) + " instead of " +
                          visible(theirs));
+    const std::size_t bound = terminfo_result_bound(format.c_str());
+    if (ours.size() > bound && faults.size() < 12)
+        faults.push_back("\n  " + visible(format) + " with " + std::to_string(p[0]) + ", " +
+                         std::to_string(p[1]) + ": " + std::to_string(ours.size()) +
+                         " bytes, past its bound of " + std::to_string(bound));
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -240,6 +247,39 @@ TEST(TerminfoParams, LongFieldsAreCutAndTheStackHasAnEnd) {
     const std::string top = std::to_string(terminfo_stack_capacity);
     EXPECT_EQ(our_result(format.c_str(), p),
               top + "," + std::to_string(terminfo_stack_capacity - 1));
+}
+
+TEST(TerminfoParams, DescriptionsWhoseStringsCouldRunLongAreRefused) {
+    // A string the writer expands is judged by the most it could give; one
+    // it sends as it is, by its length alone.
+    struct Case {
+        Cap cap;
+        const char* value;
+        DescriptionStatus status;
+    } const cases[] = {
+        {Cap::cup, "\033[%i%p1%d;%p2%dH", DescriptionStatus::ok},
+        {Cap::cup, "\033[%p1%0999999999d;%p2%dH", DescriptionStatus::expands_too_long},
+        {Cap::cup, "\033[%p1%240d;%p2%dH", DescriptionStatus::expands_too_long},
+        {Cap::setaf, "\033[3%p1%.300dm", DescriptionStatus::expands_too_long},
+        {Cap::csr, "%p1%:-250s", DescriptionStatus::expands_too_long},
+        {Cap::Ss,
+         "%p1%d%p1%d%p1%d%p1%d%p1%d%p1%d%p1%d%p1%d%p1%d%p1%d%p1%d%p1%d%p1%d%p1%d%p1%d"
+         "%p1%d%p1%d%p1%d%p1%d%p1%d",
+         DescriptionStatus::expands_too_long},
+        // Branches count whether they run or not.
+        {Cap::cuf, "%?%p1%{1000}%>%t%p1%300d%e%p1%d%;", DescriptionStatus::expands_too_long},
+        {Cap::cup, "\033[%i%p1%{0}%/%d;%p2%{0}%m%dH", DescriptionStatus::ok},
+        // Not expanded: its %-text goes out as it is.
+        {Cap::smcup, "%p1%0999999999d", DescriptionStatus::ok},
+    };
+    for (const Case& c : cases) {
+        auto d = std::make_unique<TerminalDescription>();
+        ASSERT_TRUE(set_capability(*d, Cap::cup, "\033[%i%p1%d;%p2%dH"));
+        ASSERT_TRUE(set_capability(*d, c.cap, c.value));
+        EXPECT_EQ(check_description(*d), c.status) << cap_name(c.cap) << "=" << visible(c.value);
+    }
+    auto none = std::make_unique<TerminalDescription>();
+    EXPECT_EQ(check_description(*none), DescriptionStatus::no_cursor_address);
 }
 
 TEST(TerminfoParams, ATooSmallBufferGivesZeroAndIsNeverOverrun) {

@@ -38,9 +38,7 @@ DescriptionStatus load_builtin_description(const char* name, TerminalDescription
     out.meta_key = t->meta_key;
     out.mouse = t->mouse;
     out.xterm_like = t->xterm_like;
-    if (status == DescriptionStatus::ok && !has(out, Cap::cup))
-        status = DescriptionStatus::no_cursor_address;
-    return status;
+    return status == DescriptionStatus::ok ? check_description(out) : status;
 }
 
 }  // namespace pellix

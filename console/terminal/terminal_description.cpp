@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/terminal/terminfo_params.h"
+
 namespace pellix {
 
 namespace {
@@ -10,21 +12,27 @@ namespace {
 struct CapEntry {
     Cap cap;
     const char* name;
+    bool parameters;  // takes_parameters
 };
 
+// P: the writer expands it; S: sends it as it is.
+constexpr bool P = true, S = false;
 constexpr CapEntry cap_table[cap_count] = {
-    {Cap::cup, "cup"},     {Cap::home, "home"},   {Cap::cr, "cr"},       {Cap::cuf1, "cuf1"},
-    {Cap::cub1, "cub1"},   {Cap::cuu1, "cuu1"},   {Cap::cud1, "cud1"},   {Cap::cuf, "cuf"},
-    {Cap::cub, "cub"},     {Cap::cuu, "cuu"},     {Cap::cud, "cud"},     {Cap::hpa, "hpa"},
-    {Cap::vpa, "vpa"},     {Cap::csr, "csr"},     {Cap::ind, "ind"},     {Cap::ri, "ri"},
-    {Cap::indn, "indn"},   {Cap::rin, "rin"},     {Cap::il1, "il1"},     {Cap::dl1, "dl1"},
-    {Cap::il, "il"},       {Cap::dl, "dl"},       {Cap::el, "el"},       {Cap::ed, "ed"},
-    {Cap::clear, "clear"}, {Cap::sgr0, "sgr0"},   {Cap::bold, "bold"},   {Cap::blink, "blink"},
-    {Cap::rev, "rev"},     {Cap::smul, "smul"},   {Cap::setaf, "setaf"}, {Cap::setab, "setab"},
-    {Cap::smacs, "smacs"}, {Cap::rmacs, "rmacs"}, {Cap::enacs, "enacs"}, {Cap::acsc, "acsc"},
-    {Cap::smam, "smam"},   {Cap::rmam, "rmam"},   {Cap::civis, "civis"}, {Cap::cnorm, "cnorm"},
-    {Cap::smcup, "smcup"}, {Cap::rmcup, "rmcup"}, {Cap::smkx, "smkx"},   {Cap::rmkx, "rmkx"},
-    {Cap::Ss, "Ss"},
+    {Cap::cup, "cup", P},     {Cap::home, "home", S},   {Cap::cr, "cr", S},
+    {Cap::cuf1, "cuf1", S},   {Cap::cub1, "cub1", S},   {Cap::cuu1, "cuu1", S},
+    {Cap::cud1, "cud1", S},   {Cap::cuf, "cuf", P},     {Cap::cub, "cub", P},
+    {Cap::cuu, "cuu", P},     {Cap::cud, "cud", P},     {Cap::hpa, "hpa", P},
+    {Cap::vpa, "vpa", P},     {Cap::csr, "csr", P},     {Cap::ind, "ind", S},
+    {Cap::ri, "ri", S},       {Cap::indn, "indn", P},   {Cap::rin, "rin", P},
+    {Cap::il1, "il1", S},     {Cap::dl1, "dl1", S},     {Cap::il, "il", P},
+    {Cap::dl, "dl", P},       {Cap::el, "el", S},       {Cap::ed, "ed", S},
+    {Cap::clear, "clear", S}, {Cap::sgr0, "sgr0", S},   {Cap::bold, "bold", S},
+    {Cap::blink, "blink", S}, {Cap::rev, "rev", S},     {Cap::smul, "smul", S},
+    {Cap::setaf, "setaf", P}, {Cap::setab, "setab", P}, {Cap::smacs, "smacs", S},
+    {Cap::rmacs, "rmacs", S}, {Cap::enacs, "enacs", S}, {Cap::acsc, "acsc", S},
+    {Cap::smam, "smam", S},   {Cap::rmam, "rmam", S},   {Cap::civis, "civis", S},
+    {Cap::cnorm, "cnorm", S}, {Cap::smcup, "smcup", S}, {Cap::rmcup, "rmcup", S},
+    {Cap::smkx, "smkx", S},   {Cap::rmkx, "rmkx", S},   {Cap::Ss, "Ss", P},
 };
 
 constexpr bool table_in_order() {
@@ -51,25 +59,47 @@ bool is_digit(char c) {
 
 // The length of the delay at s ($<5>, $<2*/>, $<.5>: at least one digit, an
 // optional fraction, then * and /), or 0 where there is none.
-std::size_t delay_length(const char* s) {
-    if (s[0] != '$' || s[1] != '<') return 0;
+std::size_t delay_length(const char* s, const char* end) {
+    const auto at = [s, end](std::size_t i) { return s + i < end ? s[i] : '\0'; };
+    if (at(0) != '$' || at(1) != '<') return 0;
     std::size_t i = 2;
     bool digits = false;
-    for (; is_digit(s[i]); ++i)
+    for (; is_digit(at(i)); ++i)
         digits = true;
-    if (s[i] == '.') {
-        for (++i; is_digit(s[i]); ++i)
+    if (at(i) == '.') {
+        for (++i; is_digit(at(i)); ++i)
             digits = true;
     }
-    while (s[i] == '*' || s[i] == '/')
+    while (at(i) == '*' || at(i) == '/')
         ++i;
-    return digits && s[i] == '>' ? i + 1 : 0;
+    return digits && at(i) == '>' ? i + 1 : 0;
 }
 
 }  // namespace
 
 const char* cap_name(Cap cap) {
     return cap_table[static_cast<int>(cap)].name;
+}
+
+bool takes_parameters(Cap cap) {
+    return cap_table[static_cast<int>(cap)].parameters;
+}
+
+DescriptionStatus check_description(const TerminalDescription& d) {
+    if (!has(d, Cap::cup)) return DescriptionStatus::no_cursor_address;
+    for (const CapEntry& e : cap_table) {
+        if (e.parameters && has(d, e.cap) &&
+            terminfo_result_bound(capability(d, e.cap)) > TerminalDescription::max_string)
+            return DescriptionStatus::expands_too_long;
+    }
+    return DescriptionStatus::ok;
+}
+
+std::size_t expand(const TerminalDescription& d, Cap cap, int p1, int p2, char* out,
+                   std::size_t size) {
+    if (!has(d, cap)) return 0;
+    const int params[terminfo_param_count] = {p1, p2};
+    return run_terminfo(capability(d, cap), params, out, size);
 }
 
 const char* status_text(DescriptionStatus status) {
@@ -82,21 +112,31 @@ const char* status_text(DescriptionStatus status) {
         case DescriptionStatus::not_built_in:
             return "this viewer knows only its built-in terminal types (such as xterm-256color, "
                    "screen-256color, tmux-256color, linux or vt100), not";
+        case DescriptionStatus::expands_too_long:
+            return "a cursor, scroll or colour string could expand past 255 bytes in terminal "
+                   "type";
     }
     return "?";
 }
 
 bool set_capability(TerminalDescription& d, Cap cap, const char* value) {
+    return set_capability(d, cap, value, value != nullptr ? std::strlen(value) : 0);
+}
+
+bool set_capability(TerminalDescription& d, Cap cap, const char* value, std::size_t length) {
     const int i = static_cast<int>(cap);
     d.start[i] = 0;
     d.length[i] = 0;
     if (value == nullptr) return true;
+    // A NUL ends the string, as for curses.
+    const void* nul = std::memchr(value, '\0', length);
+    const char* end = nul != nullptr ? static_cast<const char*>(nul) : value + length;
     // Delays are dropped: see docs/terminal-writer.md. acsc is a table of
     // characters, not a string to send.
     const bool keep_all = cap == Cap::acsc;
     std::size_t n = 0;
-    for (const char* p = value; *p != '\0';) {
-        const std::size_t delay = keep_all ? 0 : delay_length(p);
+    for (const char* p = value; p < end;) {
+        const std::size_t delay = keep_all ? 0 : delay_length(p, end);
         n += delay == 0 ? 1 : 0;
         p += delay == 0 ? 1 : delay;
     }
@@ -105,8 +145,8 @@ bool set_capability(TerminalDescription& d, Cap cap, const char* value) {
         d.text_used + n + 1 > TerminalDescription::text_capacity)
         return false;
     char* out = d.text + d.text_used;
-    for (const char* p = value; *p != '\0';) {
-        const std::size_t delay = keep_all ? 0 : delay_length(p);
+    for (const char* p = value; p < end;) {
+        const std::size_t delay = keep_all ? 0 : delay_length(p, end);
         if (delay == 0) *out++ = *p;
         p += delay == 0 ? 1 : delay;
     }

@@ -1,8 +1,10 @@
 // The terminal as the screen writer sees it: the control strings and numbers
 // it needs, copied once at start-up into fixed buffers, so that writing the
 // screen never asks for them again. The build picks where they come from
-// (PELLIX_TERMINFO): the terminfo database through unibilium, or a table of
-// common terminals built into the program (builtin_terminals.h).
+// (PELLIX_TERMINFO): the terminfo database, read by our own reader
+// (terminfo_entry.h), or a table of common terminals built into the program
+// (builtin_terminals.h). Parameters are run by our own interpreter on both
+// (terminfo_params.h).
 #pragma once
 
 #include <cstddef>
@@ -90,6 +92,7 @@ enum class DescriptionStatus : std::uint8_t {
     no_cursor_address,  // it cannot place the cursor (dumb, a printer)
     too_large,          // its strings do not fit the pool
     not_built_in,       // a program with built-in descriptions has none of that name
+    expands_too_long,   // a parameterised string could give more than max_string bytes
 };
 
 // A short phrase for the message a caller shows ("unknown terminal type").
@@ -134,6 +137,17 @@ DescriptionStatus load_description(const char* term_name, TerminalDescription& o
 // how tests describe a terminal of their own). An empty value removes it.
 // False when the pool is full or the value is too long: it is left absent.
 bool set_capability(TerminalDescription& d, Cap cap, const char* value);
+// The same for length bytes at value, which need not end in a NUL.
+bool set_capability(TerminalDescription& d, Cap cap, const char* value, std::size_t length);
+
+// Whether the viewer runs cap's parameters (cup, setaf, ...) rather than
+// sending it as it is.
+bool takes_parameters(Cap cap);
+
+// What a loaded description is fit for: ok, or the first reason the viewer
+// cannot use it (no cursor address; a parameterised string whose result
+// could pass max_string, which the screen writer could not send whole).
+DescriptionStatus check_description(const TerminalDescription& d);
 
 inline bool has(const TerminalDescription& d, Cap cap) {
     return d.start[static_cast<int>(cap)] != 0;
@@ -146,9 +160,8 @@ inline std::size_t capability_length(const TerminalDescription& d, Cap cap) {
 }
 
 // Expands a parameterised capability with up to two numbers into out (no
-// allocation, no global state; unibi_run, or run_terminfo with built-in
-// descriptions). Returns the byte count, or 0 when the
-// capability is absent or its result does not fit.
+// allocation, no global state: run_terminfo). Returns the byte count, or 0
+// when the capability is absent or its result does not fit.
 std::size_t expand(const TerminalDescription& d, Cap cap, int p1, int p2, char* out,
                    std::size_t size);
 

@@ -197,7 +197,28 @@ bool binary(char op, int a, int b, int& result) {
     return false;
 }
 
+// The widest text a conversion gives: its width, or its digits (11 at most
+// for 32 bits) behind a sign or a prefix and the precision's zeros.
+std::size_t field_bound(const Conversion& c) {
+    const std::size_t digits =
+        c.kind == 's' ? 0 : 2 + static_cast<std::size_t>(c.precision > 11 ? c.precision : 11) + 1;
+    const std::size_t widest = static_cast<std::size_t>(c.width) > digits ? c.width : digits;
+    return widest < terminfo_field_max ? widest : terminfo_field_max;
+}
+
 }  // namespace
+
+std::size_t terminfo_result_bound(const char* format) {
+    // run_terminfo starts an operation or a text byte at each position at
+    // most once, and never goes back; so no run gives more than the sum.
+    std::size_t bound = 0;
+    for (const char* at = format; *at != '\0'; ++at) {
+        Conversion conv;
+        bound +=
+            at[0] == '%' && at[1] != '\0' && parse_conversion(at + 1, conv) ? field_bound(conv) : 1;
+    }
+    return bound;
+}
 
 std::size_t run_terminfo(const char* format, const int (&params)[terminfo_param_count], char* out,
                          std::size_t size) {

@@ -1,6 +1,6 @@
 // Terminfo's parameter language (%p1, %d, %?..%t..%e..%;, ...) run by our
-// own code, for the builds that carry their descriptions built in and so
-// have no terminfo library to run them.
+// own code on every route. It allocates nothing, and its work is bounded by
+// the format's length: no description can make it loop or fault.
 #pragma once
 
 #include <cstddef>
@@ -24,5 +24,10 @@ inline constexpr std::size_t terminfo_field_max = 511;
 // division or remainder by 0 gives 0.
 std::size_t run_terminfo(const char* format, const int (&params)[terminfo_param_count], char* out,
                          std::size_t size);
+
+// The most bytes run_terminfo can give for format, whatever the parameters
+// and whichever branches run: each byte at its widest, as text or as the
+// operation starting there. A description is judged by it when it is loaded.
+std::size_t terminfo_result_bound(const char* format);
 
 }  // namespace pellix
