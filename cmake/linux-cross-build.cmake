@@ -33,17 +33,13 @@ if(PELLIX_RISCV64)
 endif()
 
 # The cross build of one engine. Its image is this build's, as the image
-# is the same bytes on every system. arm64 reads terminal descriptions
-# through Debian's unibilium for arm64; Debian has no riscv64 packages, so
-# that engine carries the table of common terminals this build made from its
-# own terminfo database.
+# is the same bytes on every system. Terminal descriptions come from the
+# reader's terminfo database, read by our own reader, as on this machine:
+# no library for the target is needed beyond its C library.
 function(pellix_linux_cross_engine arch)
   set(dir ${CMAKE_BINARY_DIR}/linux-${arch})
   set(engine pellix-engine-linux-${arch})
-  set(terminfo -DPELLIX_TERMINFO=unibilium)
-  if(arch STREQUAL "riscv64")
-    set(terminfo -DPELLIX_TERMINFO=builtin -DPELLIX_HOST_TERMINFO_TABLE=${PELLIX_TERMINAL_TABLE_FILE})
-  endif()
+  set(terminfo -DPELLIX_TERMINFO=database)
   set(args
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/linux-${arch}.cmake
     -DCMAKE_BUILD_TYPE=Release
@@ -63,9 +59,6 @@ function(pellix_linux_cross_engine arch)
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${dir}/${engine})
   add_dependencies(linux-${arch}-engine pellix_engine_image)
-  if(arch STREQUAL "riscv64")
-    add_dependencies(linux-${arch}-engine pellix-terminal-table)
-  endif()
   # Into the package pellix-engines, with the other targets' engines.
   pellix_install_engine(linux-${arch} ${dir}/${engine})
 endfunction()

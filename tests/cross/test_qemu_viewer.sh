@@ -9,9 +9,12 @@ build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 arch=$3
 case $arch in
-arm64) qemu=qemu-aarch64 ;;
-*) qemu=qemu-$arch ;;
+arm64) qemu=qemu-aarch64 triplet=aarch64-linux-gnu ;;
+*) qemu=qemu-$arch triplet=$arch-linux-gnu ;;
 esac
+# The viewer links the target's C library: qemu finds it in Debian's cross
+# folder. Exported before the first tmux server starts, so its panes have it.
+export QEMU_LD_PREFIX=/usr/$triplet
 work=$(mktemp -d)
 trap 'cleanup; rm -rf "$work"' EXIT
 cd "$work"
