@@ -17,17 +17,18 @@ endif()
 
 pellix_image(tour ${CMAKE_SOURCE_DIR}/examples/tour.txt)
 set(windows_dir ${CMAKE_BINARY_DIR}/windows)
+# The rebuild test configures a second tree the same way.
+set(PELLIX_WINDOWS_ENGINE_ARGS
+  -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake
+  -DCMAKE_BUILD_TYPE=Release
+  -DPELLIX_WERROR=${PELLIX_WERROR}
+  -DPELLIX_HOST_IMAGES=${CMAKE_BINARY_DIR}/images)
 include(ExternalProject)
 ExternalProject_Add(windows-programs
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${windows_dir}
   CMAKE_GENERATOR Ninja
-  CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake
-    -DCMAKE_BUILD_TYPE=Release
-    -DPELLIX_WERROR=${PELLIX_WERROR}
-    -DPELLIX_TESTS=${PELLIX_TESTS}
-    -DPELLIX_HOST_IMAGES=${CMAKE_BINARY_DIR}/images
+  CMAKE_ARGS ${PELLIX_WINDOWS_ENGINE_ARGS} -DPELLIX_TESTS=${PELLIX_TESTS}
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${windows_dir}/manual-viewer.exe ${windows_dir}/form-viewer.exe

@@ -3,8 +3,9 @@
 # engine as .exe, and the unit tests of what they ship, run under wine.
 
 # Static: with only libgcc and libstdc++ static, libwinpthread-1.dll is
-# still needed. Only system DLLs are left to import.
-add_link_options(-static)
+# still needed. Only system DLLs are left to import. No time stamp in the
+# PE header: two builds of the same sources give the same bytes.
+add_link_options(-static -Wl,--no-insert-timestamp)
 foreach(folder charset document console page find print viewer tools)
   add_subdirectory(${folder})
 endforeach()
@@ -27,6 +28,7 @@ endforeach()
 # Every viewer made for Windows is a copy of the engine: the linker leaves
 # its symbols out (a third of the size) and writes the checksum after that,
 # which strip run afterwards would leave stale.
-target_link_options(pellix-engine PRIVATE -s)
+# The link map tells which libraries went into it (tests/package/test_engine_links.sh).
+target_link_options(pellix-engine PRIVATE -s -Wl,-Map=${CMAKE_BINARY_DIR}/pellix-engine.exe.map)
 
 include(${CMAKE_SOURCE_DIR}/cmake/cross-unit-tests.cmake)

@@ -761,6 +761,39 @@ TEST(Targets, EachEngineMustBeOfItsTargetsContainer) {
     EXPECT_EQ(target_named("all"), nullptr);
 }
 
+// A real engine cut anywhere past its headers still holds its image; it is
+// refused all the same, since what it loads or its sections would be gone.
+TEST(Targets, AnEngineCutShortIsRefused) {
+    struct Engine {
+        const char* path;
+        const char* target;
+    };
+    std::vector<Engine> engines;
+#ifdef PELLIX_MANUAL_VIEWER
+    engines.push_back({PELLIX_MANUAL_VIEWER, "linux-x86_64"});
+#endif
+#ifdef PELLIX_WINDOWS_ENGINE
+    engines.push_back({PELLIX_WINDOWS_ENGINE, "windows-x86_64"});
+#endif
+    if (engines.empty()) GTEST_SKIP() << "no engine in this build";
+    for (const Engine& e : engines) {
+        const std::string whole = file_text(e.path);
+        const Target& target = *target_named(e.target);
+        std::string error;
+        EXPECT_TRUE(engine_fits_target(whole, target, error)) << e.path << ": " << error;
+        std::size_t image = 0;
+        ASSERT_TRUE(find_the_image(whole, image, error)) << e.path;
+        const std::size_t after_image = image + sizeof(DocumentImage);
+        for (const std::size_t size :
+             {whole.size() - 1, after_image + 1, (after_image + whole.size()) / 2}) {
+            const std::string cut = whole.substr(0, size);
+            ASSERT_TRUE(find_the_image(cut, image, error)) << e.path << " cut at " << size;
+            EXPECT_FALSE(engine_fits_target(cut, target, error)) << e.path << " cut at " << size;
+            EXPECT_NE(error.find("is cut short: "), std::string::npos) << error;
+        }
+    }
+}
+
 // The loader's checksum: a set field is computed again after the patch, a
 // zero one stays zero.
 TEST(Targets, KeepsThePeChecksumTrue) {

@@ -60,7 +60,101 @@ int pe_machine(std::string_view file) {
     return static_cast<int>(u16_le(file, pe + 4));
 }
 
+// Numbers of an ELF file in the byte order its header names, from bytes
+// the caller has checked are there.
+struct ElfReader {
+    std::string_view file;
+    bool big = false;
+    unsigned long long get(std::size_t at, int bytes) const {
+        unsigned long long v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const unsigned b = byte_at(file, at + (big ? i : bytes - 1 - i));
+            v = v << 8 | b;
+        }
+        return v;
+    }
+};
+
+// Whether [offset, offset + length) lies inside a file of size bytes.
+bool inside(unsigned long long offset, unsigned long long length, std::size_t size) {
+    return offset <= size && length <= size - offset;
+}
+
+std::string ends_past(const std::string& part, unsigned long long offset, unsigned long long length,
+                      std::size_t size) {
+    return part + " (bytes " + std::to_string(offset) + " to " + std::to_string(offset + length) +
+           ") ends past the end of the file at " + std::to_string(size);
+}
+
+std::string elf_cut_short(std::string_view file) {
+    const bool wide = byte_at(file, 4) == 2;  // ELFCLASS64
+    const ElfReader r{file, byte_at(file, 5) == 2};
+    const std::size_t header = wide ? 64 : 52;
+    if (file.size() < header) return ends_past("the ELF header", 0, header, file.size());
+    const int word = wide ? 8 : 4;
+    const unsigned long long phoff = r.get(wide ? 32 : 28, word),
+                             shoff = r.get(wide ? 40 : 32, word);
+    const unsigned long long phentsize = r.get(wide ? 54 : 42, 2), phnum = r.get(wide ? 56 : 44, 2);
+    const unsigned long long shentsize = r.get(wide ? 58 : 46, 2), shnum = r.get(wide ? 60 : 48, 2);
+    if (phnum > 0 && !inside(phoff, phentsize * phnum, file.size()))
+        return ends_past("the program header table", phoff, phentsize * phnum, file.size());
+    for (unsigned long long i = 0; phentsize >= (wide ? 56u : 32u) && i < phnum; ++i) {
+        const std::size_t at = phoff + i * phentsize;
+        const unsigned long long offset = r.get(at + (wide ? 8 : 4), word);
+        const unsigned long long length = r.get(at + (wide ? 32 : 16), word);
+        if (!inside(offset, length, file.size()))
+            return ends_past("segment " + std::to_string(i), offset, length, file.size());
+    }
+    if (shoff == 0 || shnum == 0) return {};
+    if (!inside(shoff, shentsize * shnum, file.size()))
+        return ends_past("the section header table", shoff, shentsize * shnum, file.size());
+    if (shentsize < (wide ? 64u : 40u)) return {};
+    for (unsigned long long i = 0; i < shnum; ++i) {
+        const std::size_t at = shoff + i * shentsize;
+        constexpr unsigned long long no_bits = 8;  // SHT_NOBITS: nothing in the file
+        if (r.get(at + 4, 4) == no_bits) continue;
+        const unsigned long long offset = r.get(at + (wide ? 24 : 16), word);
+        const unsigned long long length = r.get(at + (wide ? 32 : 20), word);
+        if (!inside(offset, length, file.size()))
+            return ends_past("section " + std::to_string(i), offset, length, file.size());
+    }
+    return {};
+}
+
+std::string pe_cut_short(std::string_view file) {
+    if (file.size() < 0x40) return ends_past("the DOS header", 0, 0x40, file.size());
+    const std::size_t pe = u32_le(file, 0x3c);
+    if (!inside(pe, 24, file.size())) return ends_past("the PE header", pe, 24, file.size());
+    const unsigned sections = u16_le(file, pe + 6);
+    const std::size_t optional = pe + 24;
+    const unsigned optional_size = u16_le(file, pe + 20);
+    const std::size_t table = optional + optional_size;
+    if (!inside(optional, optional_size + 40ull * sections, file.size()))
+        return ends_past("the optional header and the section table", optional,
+                         optional_size + 40ull * sections, file.size());
+    if (optional_size >= 64) {
+        const unsigned headers = u32_le(file, optional + 60);  // SizeOfHeaders
+        if (!inside(0, headers, file.size()))
+            return ends_past("the headers", 0, headers, file.size());
+    }
+    for (unsigned i = 0; i < sections; ++i) {
+        const std::size_t at = table + 40u * i;
+        const unsigned long long length = u32_le(file, at + 16), offset = u32_le(file, at + 20);
+        if (length != 0 && !inside(offset, length, file.size()))
+            return ends_past("section " + std::to_string(i), offset, length, file.size());
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string program_cut_short(std::string_view file) {
+    if (file.starts_with("\x7f"
+                         "ELF"))
+        return elf_cut_short(file);
+    if (file.starts_with("MZ")) return pe_cut_short(file);
+    return {};
+}
 
 const Target* target_named(std::string_view name) {
     for (const Target& t : targets) {
@@ -122,7 +216,14 @@ std::string describe_file(std::string_view file) {
 
 bool engine_fits_target(std::string_view file, const Target& target, std::string& error) {
     const Target* is = target_of(file);
-    if (is == &target) return true;
+    if (is == &target) {
+        const std::string cut = program_cut_short(file);
+        if (cut.empty()) return true;
+        error = "is cut short: " + cut +
+                "; a viewer made from it could not start, so the engine "
+                "must be whole";
+        return false;
+    }
     error = "is " + describe_file(file) + "; the engine of " + std::string(target.name) + " is " +
             container_words(target.container) + " such as " + target.engine;
     return false;

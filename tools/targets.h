@@ -50,9 +50,16 @@ const Target* target_of(std::string_view file);
 // What a file is, for a message when it is no engine of the wanted target.
 std::string describe_file(std::string_view file);
 
-// Whether file may be the engine of target; false with a message saying
-// what it is instead.
+// Whether file may be the engine of target: a program of its kind, and
+// whole (program_cut_short finds nothing); false with a message saying what
+// it is instead.
 bool engine_fits_target(std::string_view file, const Target& target, std::string& error);
+
+// What of an ELF or PE program lies past the end of the file (a header, a
+// segment, a section), as words for a message; empty when every part is
+// inside. A program cut short still holds its image, but a viewer made
+// from it could not start.
+std::string program_cut_short(std::string_view file);
 
 // Where the engines of other targets than the host's are installed, below
 // the prefix: the same folder on every architecture, as the package that

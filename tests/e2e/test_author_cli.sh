@@ -498,6 +498,11 @@ for t in $(sed -n 's/^\([a-z0-9_-]*\) *installed: .*/\1/p' "$work/targets"); do
     check "$t: is refused" said "error: "
     check "$t: and nothing is written" absent "$work/from-cut-$t"
 done
+# An engine cut short past its image: refused, and nothing written.
+head -c "$(($(wc -c <"$build/pellix-engine") - 1))" "$build/pellix-engine" >"$work/cut-engine"
+check "an engine cut short" status_is 1 "$pellix" build "$work/ok.txt" -o "$work/from-cut" --engine "$work/cut-engine"
+check "is refused as such" said "is cut short: "
+check "and nothing is written" absent "$work/from-cut"
 # An engine from before versions were stored: info says so, and it still builds.
 LC_ALL=C sed 's/pellix engine 4\.4/pellix-engine-4-4/' "$build/pellix-engine" >"$work/old-engine"
 check "an engine without its version" status_is 0 "$pellix" info "$work/old-engine"
