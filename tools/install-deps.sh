@@ -7,15 +7,14 @@
 # the apt-get line to run and fails. Without dpkg it names what to install
 # and lets the build try.
 set -eu
-build_packages="cmake ninja-build g++ pkg-config libunibilium-dev scdoc libcmark-gfm-dev
-  libcmark-gfm-extensions-dev"
+build_packages="cmake ninja-build g++ pkg-config scdoc libcmark-gfm-dev libcmark-gfm-extensions-dev"
 build_tools="cmake 3.25 or later, Ninja, g++ 12 or clang 14 (C++20), pkg-config,
-  unibilium with its headers, scdoc (for the manual pages), cmark-gfm with its extensions
+  scdoc (for the manual pages), cmark-gfm with its extensions
   (static archives and headers, for Markdown sources)"
-test_packages="libvterm-dev libgtest-dev ncurses-term tmux cups cups-client clang libclang-rt-14-dev
+test_packages="libunibilium-dev libvterm-dev libgtest-dev ncurses-term tmux cups cups-client clang libclang-rt-14-dev
   mandoc man-db dpkg-dev file lintian emscripten chromium g++-mingw-w64-x86-64-posix wine wine64
   g++-aarch64-linux-gnu g++-riscv64-linux-gnu qemu-user"
-test_tools="GoogleTest, libvterm with its headers, the whole terminfo database (ncurses-term),
+test_tools="unibilium with its headers (what the terminfo reader is held to), GoogleTest, libvterm with its headers, the whole terminfo database (ncurses-term),
   tmux, CUPS, clang with libFuzzer, mandoc, man, dpkg-shlibdeps, file, lintian, Emscripten, Chromium, npm,
   mingw-w64 (posix), wine, the cross compilers for arm64 and riscv64 Linux, qemu-user"
 case "${1:-}" in

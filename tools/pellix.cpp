@@ -657,6 +657,14 @@ int info_command(const Arguments& a, std::string& out) {
                             : "version " + version) +
            ", " + std::to_string(program.bytes.size()) + " bytes" +
            (program.web_page ? " of WebAssembly in the page" : "") + "\n";
+    // The libraries its kind of engine carries, with their licences.
+    if (const pellix::Target* t = pellix::target_named(program.target)) {
+        for (std::string_view rest = t->libraries; !rest.empty();) {
+            const std::size_t end = rest.find('\n');
+            out += "library     " + std::string(rest.substr(0, end)) + "\n";
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        }
+    }
     out += "size        " + std::to_string(program.file_size) + " bytes\n";
     out += "image       at byte " + std::to_string(program.image_offset) + " of " +
            (program.web_page ? "the engine in " : "") + pellix::escape_controls(file) + "\n";

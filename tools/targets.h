@@ -20,17 +20,41 @@ struct Target {
     std::string_view suffix;   // the viewer's file name ends so
     const char* build_folder;  // below the build folder, where the build leaves the engine
     const char* build_option;  // the build option that makes the engine; null when every build does
+    // The libraries in its engine besides our own code, one a line: name
+    // (licence): how the viewer carries it. Held to the engines' link maps
+    // by tests/package/test_engine_links.sh; docs/licences.md says why.
+    std::string_view libraries;
 };
 
+// The libraries of each kind of engine.
+inline constexpr std::string_view linux_libraries =
+    "libstdc++, libgcc (GCC; GPL-3+ with the GCC Runtime Library Exception): linked in\n"
+    "glibc's start files, libc_nonshared (LGPL-2.1+ with permission to link them into any "
+    "program): "
+    "linked in\n"
+    "glibc (LGPL-2.1+): the reader's own C library, loaded when the viewer starts\n";
+inline constexpr std::string_view windows_libraries =
+    "libstdc++, libgcc (GCC; GPL-3+ with the GCC Runtime Library Exception): linked in\n"
+    "mingw-w64 runtime (ZPL-2.1, public domain and BSD-style terms): linked in\n"
+    "winpthreads (MIT and BSD-3-clause): linked in\n"
+    "Windows system libraries (kernel32, msvcrt, ...): the reader's own, loaded when the viewer "
+    "starts\n";
+inline constexpr std::string_view web_libraries =
+    "Emscripten's C library, from musl (MIT and BSD-style terms), with dlmalloc (public domain): "
+    "linked in\n"
+    "libc++, libc++abi, compiler-rt (Apache-2.0 with the LLVM exception): linked in\n"
+    "Emscripten's start-up script (MIT): in the page\n";
+
 inline constexpr Target targets[] = {
-    {"linux-x86_64", "pellix-engine", Container::elf, 62, true, "", "", nullptr},
+    {"linux-x86_64", "pellix-engine", Container::elf, 62, true, "", "", nullptr, linux_libraries},
     {"linux-arm64", "pellix-engine-linux-arm64", Container::elf, 183, true, "", "linux-arm64",
-     "PELLIX_ARM64"},
+     "PELLIX_ARM64", linux_libraries},
     {"linux-riscv64", "pellix-engine-linux-riscv64", Container::elf, 243, true, "", "linux-riscv64",
-     "PELLIX_RISCV64"},
+     "PELLIX_RISCV64", linux_libraries},
     {"windows-x86_64", "pellix-engine.exe", Container::pe, 0x8664, true, ".exe", "windows",
-     "PELLIX_WINDOWS"},
-    {"web", "pellix-engine.html", Container::html, 0, false, ".html", "", "PELLIX_WEB"},
+     "PELLIX_WINDOWS", windows_libraries},
+    {"web", "pellix-engine.html", Container::html, 0, false, ".html", "", "PELLIX_WEB",
+     web_libraries},
 };
 
 inline constexpr std::string_view default_target_name = "linux-x86_64";

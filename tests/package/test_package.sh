@@ -60,12 +60,10 @@ else
     fail "lintian is not installed (Debian package lintian)"
 fi
 
-# The libraries the programs link, found by dpkg-shlibdeps.
+# The libraries the programs link, found by dpkg-shlibdeps: the C library
+# (the programs read terminal descriptions with our own code).
 depends=$(dpkg-deb -f "$deb" Depends)
-# unibilium is a dependency unless the programs carry it.
-libs="libc6 libunibilium4"
-[ "${PELLIX_BUNDLED_UNIBILIUM:-}" = 1 ] && libs=libc6
-for lib in $libs; do
+for lib in libc6; do
     case ", $depends" in
     *", $lib "* | *", $lib,"*) ;;
     *) fail "Depends does not name $lib: $depends" ;;
@@ -114,10 +112,21 @@ gzip -dc "$doc/changelog.gz" >"$tmp/changelog"
 
 # What a made viewer needs on a reader's machine: the engine's libraries,
 # all of them parts of the C library package.
-if [ "${PELLIX_BUNDLED_UNIBILIUM:-}" = 1 ]; then
-    others=$(readelf -d "$root/usr/libexec/pellix/pellix-engine" |
-        sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -e '^libc\.so\.' -e '^libm\.so\.' -e '^ld-linux' || true)
-    [ -z "$others" ] || fail "the engine needs more than the C library: $others"
+others=$(readelf -d "$root/usr/libexec/pellix/pellix-engine" |
+    sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -e '^libc\.so\.' -e '^libm\.so\.' -e '^ld-linux' || true)
+[ -z "$others" ] || fail "the engine needs more than the C library: $others"
+# The build's engine is the installed one, stripped the same way: what
+# build/pellix makes is what the installed pellix makes.
+cmp -s "$build/pellix-engine" "$root/usr/libexec/pellix/pellix-engine" ||
+    fail "the build's pellix-engine is not the installed one"
+# Built-Using names the source packages whose code the engines carry.
+built_using=$(dpkg-deb -f "$deb" Built-Using)
+case $built_using in *"gcc-12 (= "*) ;; *) fail "pellix has no Built-Using of gcc-12: '$built_using'" ;; esac
+if [ -n "$engines_deb" ] && [ -f "$build/windows/pellix-engine.exe" ]; then
+    built_using=$(dpkg-deb -f "$engines_deb" Built-Using)
+    for source in gcc-mingw-w64 mingw-w64; do
+        case $built_using in *"$source (= "*) ;; *) fail "pellix-engines has no Built-Using of $source: '$built_using'" ;; esac
+    done
 fi
 
 # From a folder of its own: no engine beside the source or the current folder.

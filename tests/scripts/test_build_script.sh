@@ -86,15 +86,15 @@ while IFS='|' read -r name uid dpkg sudo missing want_rc want_out want_log; do
 done <<'CASES'
 # Without root or sudo: the exact line to run as root, and nothing built.
 # Packages only the tests need are not asked for.
-user-no-sudo-one-missing|1000|yes|no|libgtest-dev tmux libunibilium-dev|1|apt-get install libunibilium-dev|-
+user-no-sudo-one-missing|1000|yes|no|libgtest-dev tmux libcmark-gfm-dev|1|apt-get install libcmark-gfm-dev|-
 user-no-sudo-two-missing|1000|yes|no|ninja-build clang scdoc|1|apt-get install ninja-build scdoc|-
 # Without dpkg: what to install is named, and the build is tried anyway.
-no-dpkg|1000|no|no|libunibilium-dev|0|  unibilium with its headers, scdoc (for the manual pages), cmark-gfm with its extensions|cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIX_TESTS=OFF;cmake --build build
+no-dpkg|1000|no|no|libcmark-gfm-dev|0|  scdoc (for the manual pages), cmark-gfm with its extensions|cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIX_TESTS=OFF;cmake --build build
 # Everything there: straight to the build.
 user-nothing-missing|1000|yes|no|libgtest-dev clang|0||cmake --build build
 # Root installs with apt-get, a user through sudo; then the build.
-root-missing|0|yes|no|libunibilium-dev|0||apt-get install -y -qq libunibilium-dev;cmake --build build
-user-sudo-missing|1000|yes|yes|libunibilium-dev|0||sudo apt-get install -y -qq libunibilium-dev;cmake --build build
+root-missing|0|yes|no|libcmark-gfm-dev|0||apt-get install -y -qq libcmark-gfm-dev;cmake --build build
+user-sudo-missing|1000|yes|yes|libcmark-gfm-dev|0||sudo apt-get install -y -qq libcmark-gfm-dev;cmake --build build
 CASES
 
 [ "$failures" -eq 0 ] && echo "all cases passed"
