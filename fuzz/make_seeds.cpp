@@ -1,8 +1,9 @@
 // Writes the fuzzers' first inputs into FOLDER/viewer, FOLDER/key-decoder,
-// FOLDER/colour-argument, FOLDER/screen-writer, FOLDER/source-round-trip and
-// FOLDER/markdown: the unit tests' documents and key sequences, broken
-// images, terminal sequences, colour arguments, made-up screen edits,
-// document sources and Markdown files.
+// FOLDER/colour-argument, FOLDER/screen-writer, FOLDER/source-round-trip,
+// FOLDER/markdown and FOLDER/terminfo-entry: the unit tests' documents and
+// key sequences, broken images, terminal sequences, colour arguments,
+// made-up screen edits, document sources, Markdown files and compiled
+// terminfo entries.
 //
 //   make-fuzz-seeds FOLDER
 #include <sys/stat.h>
@@ -248,6 +249,21 @@ bool markdown_seeds(Writer& w) {
     return w.ok;
 }
 
+// Compiled entries of the build machine's terminfo database, in both number
+// formats and with extended names; the ones missing here are left out.
+bool terminfo_entry_seeds(Writer& w) {
+    for (const char* name : {"xterm-256color", "xterm-direct", "linux", "vt100", "screen-256color",
+                             "rxvt-unicode-256color", "dumb"}) {
+        for (const char* folder : {"/usr/share/terminfo", "/lib/terminfo", "/etc/terminfo"}) {
+            std::ifstream in(std::string(folder) + "/" + name[0] + "/" + name, std::ios::binary);
+            if (!in) continue;
+            w.write(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+            break;
+        }
+    }
+    return w.ok;
+}
+
 }  // namespace
 }  // namespace pellix::fuzz
 
@@ -260,13 +276,15 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     Writer viewer{folder + "/viewer"}, decoder{folder + "/key-decoder"},
         colour{folder + "/colour-argument"}, writer{folder + "/screen-writer"},
-        source{folder + "/source-round-trip"}, markdown{folder + "/markdown"};
-    for (const Writer* w : {&viewer, &decoder, &colour, &writer, &source, &markdown}) {
+        source{folder + "/source-round-trip"}, markdown{folder + "/markdown"},
+        terminfo{folder + "/terminfo-entry"};
+    for (const Writer* w : {&viewer, &decoder, &colour, &writer, &source, &markdown, &terminfo}) {
         mkdir(folder.c_str(), 0755);
         mkdir(w->folder.c_str(), 0755);
     }
     const bool ok = viewer_seeds(viewer) && key_decoder_seeds(decoder) &&
                     colour_argument_seeds(colour) && screen_writer_seeds(writer) &&
-                    source_seeds(source) && markdown_seeds(markdown);
+                    source_seeds(source) && markdown_seeds(markdown) &&
+                    terminfo_entry_seeds(terminfo);
     return ok ? 0 : 1;
 }

@@ -141,22 +141,26 @@ DescriptionStatus load_description(const char* term_name, const TerminfoPlaces& 
     static EntryFile file;
     TerminfoEntry entry;
     if (!find_entry(term_name, places, file, entry)) return DescriptionStatus::unknown_terminal;
+    return description_from_entry(entry, out);
+}
+
+DescriptionStatus description_from_entry(const TerminfoEntry& e, TerminalDescription& out) {
     DescriptionStatus status = DescriptionStatus::ok;
     for (int i = 0; i < cap_count; ++i) {
         const auto cap = static_cast<Cap>(i);
-        const EntryString value = cap_index[i] >= 0 ? entry_string(entry, cap_index[i])
-                                                    : entry_extended_string(entry, cap_name(cap));
+        const EntryString value = cap_index[i] >= 0 ? entry_string(e, cap_index[i])
+                                                    : entry_extended_string(e, cap_name(cap));
         if (!set_capability(out, cap, value.text, value.length))
             status = DescriptionStatus::too_large;
     }
-    const int colours = entry_number(entry, terminfo_index::colors);
+    const int colours = entry_number(e, terminfo_index::colors);
     out.colours = colours > 0 ? colours : 0;
-    out.bce = entry_flag(entry, terminfo_index::bce);
-    out.am = entry_flag(entry, terminfo_index::am);
-    out.xenl = entry_flag(entry, terminfo_index::xenl);
-    out.meta_key = entry_flag(entry, terminfo_index::km);
-    out.mouse = entry_string(entry, terminfo_index::kmous).text != nullptr;
-    out.xterm_like = entry_extended_flag(entry, "XT");
+    out.bce = entry_flag(e, terminfo_index::bce);
+    out.am = entry_flag(e, terminfo_index::am);
+    out.xenl = entry_flag(e, terminfo_index::xenl);
+    out.meta_key = entry_flag(e, terminfo_index::km);
+    out.mouse = entry_string(e, terminfo_index::kmous).text != nullptr;
+    out.xterm_like = entry_extended_flag(e, "XT");
     return status == DescriptionStatus::ok ? check_description(out) : status;
 }
 

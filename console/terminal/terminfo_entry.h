@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/terminal/terminal_description.h"
+
 namespace pellix {
 
 // The largest entry read; tic writes none past 32 KiB.
@@ -70,6 +72,11 @@ EntryString entry_extended_string(const TerminfoEntry& e, const char* name);
 EntryString entry_extended_name(const TerminfoEntry& e, int kind, int i);
 int entry_extended_value(const TerminfoEntry& e, int kind, int i);  // flags and numbers
 EntryString entry_extended_string_at(const TerminfoEntry& e, int i);
+
+// What the viewer takes of an entry: load_description's part after the
+// file is read, for callers that hold the bytes (the fuzzer). out's name is
+// left as it was.
+DescriptionStatus description_from_entry(const TerminfoEntry& e, TerminalDescription& out);
 
 // Indices of the standard capabilities the viewer reads.
 namespace terminfo_index {
