@@ -1,5 +1,5 @@
-// The terminal screen writer: loading the terminal's description with
-// unibilium (what the writer uses) and with libtinfo (for comparison), and
+// The terminal screen writer: loading the terminal's description with our
+// own reader (what the writer uses) and with libtinfo (for comparison), and
 // composing the updates of a line move, a page and a first frame.
 #include <benchmark/benchmark.h>
 
@@ -19,14 +19,14 @@ namespace {
 
 using namespace pellix;
 
-void BM_LoadWithUnibilium(benchmark::State& state) {
+void BM_LoadWithOurReader(benchmark::State& state) {
     auto d = std::make_unique<TerminalDescription>();
     for (auto _ : state) {
         const DescriptionStatus s = load_description("xterm-256color", *d);
         benchmark::DoNotOptimize(s);
     }
 }
-BENCHMARK(BM_LoadWithUnibilium);
+BENCHMARK(BM_LoadWithOurReader);
 
 // The same strings through libtinfo, into the same pool.
 void BM_LoadWithTinfo(benchmark::State& state) {
