@@ -108,7 +108,7 @@ Verdicts read_both(const Bytes& bytes) {
     // Each reader gets a copy of exactly the bytes: a read past them is a
     // fault under the address sanitizer.
     const auto copy = std::make_unique<unsigned char[]>(bytes.size() + (bytes.empty() ? 1 : 0));
-    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
     if (unibi_term* t = unibi_from_mem(reinterpret_cast<const char*>(copy.get()), bytes.size())) {
         v.unibilium_ok = true;
         v.unibilium_saw = seen_by_unibilium(t);
