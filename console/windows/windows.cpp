@@ -48,6 +48,13 @@ struct WinConsole {
     static constexpr int capacity = 64;
     std::uint8_t codes[capacity];
     int count = 0;
+    // Records read but not yet turned into keys, and the repeats of the key
+    // being turned: taken as the queue frees, so a held key or a paste loses
+    // nothing.
+    INPUT_RECORD records[32];
+    DWORD record_count = 0, record_at = 0;
+    WinKey repeating{};
+    DWORD repeats_left = 0;
     bool break_seen = false;
     int gone_code = -1;
     // Set by the control handler, which runs on a thread of its own.
@@ -96,11 +103,11 @@ void push_code(std::uint8_t code) {
 }
 
 void push_key(const WinKey& k) {
+    if (k.is_break) con.break_seen = true;
     // A whole key or none: an extended key is two codes.
     if (con.count + (k.extended ? 2 : 1) > WinConsole::capacity) return;
     if (k.extended) push_code(0);
     push_code(k.code);
-    if (k.is_break) con.break_seen = true;
 }
 
 // What the handler noted: acted on here, between reads.
@@ -270,10 +277,35 @@ void repaint() {
     if (con.console != nullptr) show(*con.console);
 }
 
+// Turns the records read into keys while the queue has room for them.
+void take_records() {
+    for (;;) {
+        for (; con.repeats_left > 0 && con.count + 2 <= WinConsole::capacity; --con.repeats_left)
+            push_key(con.repeating);
+        if (con.repeats_left > 0 || con.record_at == con.record_count) return;
+        const INPUT_RECORD& r = con.records[con.record_at++];
+        if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+            read_layout();
+            repaint();
+        }
+        if (r.EventType != KEY_EVENT) continue;
+        const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
+        const WinKey key = windows_key(WinKeyEvent{
+            k.bKeyDown != 0, k.wVirtualKeyCode, static_cast<char16_t>(k.uChar.UnicodeChar),
+            static_cast<std::uint32_t>(k.dwControlKeyState)});
+        if (!key.known) continue;
+        con.repeating = key;
+        con.repeats_left = std::max<DWORD>(k.wRepeatCount, 1);
+    }
+}
+
 // Reads what the console has, waiting up to wait_ms (INFINITE: until something comes).
 void pump(DWORD wait_ms) {
     act_on_notes();
     if (con.gone_code >= 0 || !con.started) return;
+    // What was read before comes first; the console is read again once it is all keys.
+    take_records();
+    if (con.count > 0 || con.repeats_left > 0 || con.record_at < con.record_count) return;
     const HANDLE watched[2] = {con.in, con.wake};
     const DWORD ready = WaitForMultipleObjects(2, watched, FALSE, wait_ms);
     if (ready == WAIT_OBJECT_0 + 1) {
@@ -290,27 +322,13 @@ void pump(DWORD wait_ms) {
         return;
     }
     if (waiting == 0) return;
-    INPUT_RECORD records[32];
-    DWORD n = 0;
-    if (!ReadConsoleInputW(con.in, records, 32, &n)) {
+    if (!ReadConsoleInputW(con.in, con.records, 32, &con.record_count)) {
+        con.record_count = 0;
         mark_gone(gone_exit_code);
         return;
     }
-    for (DWORD i = 0; i < n; ++i) {
-        const INPUT_RECORD& r = records[i];
-        if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-            read_layout();
-            repaint();
-        }
-        if (r.EventType != KEY_EVENT) continue;
-        const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
-        const WinKey key = windows_key(WinKeyEvent{
-            k.bKeyDown != 0, k.wVirtualKeyCode, static_cast<char16_t>(k.uChar.UnicodeChar),
-            static_cast<std::uint32_t>(k.dwControlKeyState)});
-        if (!key.known) continue;
-        for (WORD repeat = 0; repeat < std::max<WORD>(k.wRepeatCount, 1); ++repeat)
-            push_key(key);
-    }
+    con.record_at = 0;
+    take_records();
     act_on_notes();
 }
 
@@ -405,6 +423,8 @@ Key platform_take_key() {
 
 void platform_flush_keys() {
     con.count = 0;
+    con.record_at = con.record_count;
+    con.repeats_left = 0;
     if (con.started) FlushConsoleInputBuffer(con.in);
 }
 
