@@ -75,7 +75,8 @@ const Case cases[] = {
     {"TheWaitForOutputThatCannotGoEndsInTime",
      {wait_blocked(1), waiting(false), type("k"), take('k')}},
     // Far more than any queue of the back end holds, typed before one is read.
-    {"ABurstOfKeysIsKeptWhole", {type_burst(1500), waiting(true), take_burst(1500), waiting(false)}},
+    {"ABurstOfKeysIsKeptWhole",
+     {type_burst(1500), waiting(true), take_burst(1500), waiting(false)}},
 };
 const int case_count = static_cast<int>(std::size(cases));
 
