@@ -36,8 +36,10 @@ std::string broke(int index, const Step& s, const char* expected, int want, int 
     return text;
 }
 
+// Runs of one letter: on a console that folds a held key into one record
+// with a repeat count, each run is one record.
 char burst_letter(int i) {
-    return static_cast<char>('a' + i % 26);
+    return static_cast<char>('a' + (i / 50) % 26);
 }
 
 std::string take_burst(int index, const Step& s) {
