@@ -271,9 +271,10 @@ DecodeResult decode_char(KeyDecoder& d, char32_t ch) {
                 d.state = State::ground;
                 return nothing();
             }
-            // Esc and something else ends the string and starts a sequence.
+            // Esc and something else ends the string: they are read as
+            // they would be outside it.
             d.state = State::escape;
-            return {DecodeStatus::nothing, {}, true, {}};
+            return decode_char(d, ch);
         case State::mouse:
             if (--d.mouse_left == 0) {
                 d.state = State::ground;
