@@ -212,6 +212,55 @@ TEST(WindowsScreen, SmallWindowsGetTheTerminalsNotice) {
     EXPECT_EQ(std::strlen(notice), 9u);
 }
 
+// In a window of 24 rows the screen's row 2 is the window's top line: a
+// rectangle's rows go where they show, and a line move stays inside the
+// window (a console refuses a destination above its top line).
+TEST(WindowsScreen, RowsAndMovesLandWhereTheWindowShowsThem) {
+    struct WriteCase {
+        CellRect rect;
+        int first_row;
+        WindowRows expected;
+    };
+    const WriteCase writes[] = {
+        {{0, 0, 79, 24}, 1, {0, 0, 25}},  // the whole screen in 80x25
+        {{0, 0, 79, 24}, 2, {1, 0, 24}},  // ... in 80x24: the title row stays out
+        {{0, 0, 79, 0}, 2, {1, 0, 0}},    // the title row alone: nothing
+        {{0, 23, 79, 24}, 2, {0, 22, 2}}, {{5, 1, 9, 1}, 2, {0, 0, 1}},
+    };
+    for (const WriteCase& c : writes) {
+        const WindowRows got = rows_in_window(c.rect, c.first_row);
+        EXPECT_EQ(got.skip, c.expected.skip) << int{c.rect.top} << " in " << c.first_row;
+        EXPECT_EQ(got.top, c.expected.top) << int{c.rect.top} << " in " << c.first_row;
+        EXPECT_EQ(got.rows, c.expected.rows) << int{c.rect.top} << " in " << c.first_row;
+    }
+    struct MoveCase {
+        ScrollHint hint;
+        int first_row;
+        bool usable;
+        int source_top, source_bottom, destination_top, band_top, band_bottom;
+    };
+    const MoveCase moves[] = {
+        {{2, 24, 1}, 1, true, 2, 23, 1, 1, 23},   // Down in 80x25
+        {{2, 24, 1}, 2, true, 1, 22, 0, 0, 22},   // Down in 80x24
+        {{2, 24, -1}, 2, true, 0, 21, 1, 0, 22},  // Up in 80x24
+        {{2, 24, 3}, 2, true, 3, 22, 0, 0, 22},
+        {{1, 24, 1}, 2, false, 0, 0, 0, 0, 0},  // the band reaches above the window
+    };
+    for (const MoveCase& c : moves) {
+        const WindowScroll got = scroll_in_window(c.hint, c.first_row);
+        const std::string name =
+            std::to_string(c.hint.lines) + " in " + std::to_string(c.first_row);
+        EXPECT_EQ(got.usable, c.usable) << name;
+        if (!c.usable) continue;
+        EXPECT_EQ(got.source_top, c.source_top) << name;
+        EXPECT_EQ(got.source_bottom, c.source_bottom) << name;
+        EXPECT_EQ(got.destination_top, c.destination_top) << name;
+        EXPECT_EQ(got.band_top, c.band_top) << name;
+        EXPECT_EQ(got.band_bottom, c.band_bottom) << name;
+        EXPECT_GE(got.destination_top, 0) << name;
+    }
+}
+
 // Messages start with the program's name as it was started, as on Linux.
 TEST(WindowsMessages, TheProgramIsNamedByItsBaseName) {
     struct Case {

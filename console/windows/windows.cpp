@@ -45,6 +45,7 @@ struct WinConsole {
     CHAR_INFO scratch[screen_cells];
     const Console* console = nullptr;  // what a repaint during a wait shows
     bool bell_pending = false;
+    bool output_refused = false;  // even a whole repaint failed
     static constexpr int capacity = 64;
     std::uint8_t codes[capacity];
     int count = 0;
@@ -116,14 +117,16 @@ void act_on_notes() {
     if (con.closing) mark_gone(gone_exit_code);
 }
 
+// scratch holds the cells of all of r; the rows above the window stay out.
 bool write_cells(const CellRect& r, int first_row) {
-    const int top = std::max<int>(r.top, first_row - 1);
-    if (top > r.bottom) return true;
+    const WindowRows w = rows_in_window(r, first_row);
+    if (w.rows == 0) return true;
     const COORD size{static_cast<SHORT>(r.right - r.left + 1),
-                     static_cast<SHORT>(r.bottom - top + 1)};
-    SMALL_RECT target{static_cast<SHORT>(r.left), static_cast<SHORT>(top - (first_row - 1)),
-                      static_cast<SHORT>(r.right), static_cast<SHORT>(r.bottom - (first_row - 1))};
-    return WriteConsoleOutputW(con.out, con.scratch, size, COORD{0, 0}, &target) != 0;
+                     static_cast<SHORT>(r.bottom - r.top + 1)};
+    SMALL_RECT target{static_cast<SHORT>(r.left), static_cast<SHORT>(w.top),
+                      static_cast<SHORT>(r.right), static_cast<SHORT>(w.top + w.rows - 1)};
+    return WriteConsoleOutputW(con.out, con.scratch, size, COORD{0, static_cast<SHORT>(w.skip)},
+                               &target) != 0;
 }
 
 void fill_scratch(const Console& c, const CellRect& r) {
@@ -226,6 +229,40 @@ bool start() {
     return true;
 }
 
+// Shows the cells: all of them, or a scroll and what changed since the
+// last time. False when the console refused a call.
+bool paint(const Console& c) {
+    const int first = con.place.first_row;
+    if (!con.painted) {
+        const CellRect all{0, 0, screen_columns - 1, screen_rows - 1};
+        fill_scratch(c, all);
+        return write_cells(all, first);
+    }
+    bool ok = true;
+
+    const ScrollHint hint = c.scroll_unknown ? ScrollHint{} : c.scrolled;
+    const WindowScroll move = scroll_in_window(hint, first);
+    if (move.usable) {
+        // The rows move inside the band; what comes into view is written next.
+        const SMALL_RECT source{0, static_cast<SHORT>(move.source_top), screen_columns - 1,
+                                static_cast<SHORT>(move.source_bottom)};
+        const SMALL_RECT band{0, static_cast<SHORT>(move.band_top), screen_columns - 1,
+                              static_cast<SHORT>(move.band_bottom)};
+        CHAR_INFO blank{};
+        blank.Char.UnicodeChar = console_glyph(scroll_fill.ch);
+        blank.Attributes = scroll_fill.attr;
+        const COORD to{0, static_cast<SHORT>(move.destination_top)};
+        ok = ScrollConsoleScreenBufferW(con.out, &source, &band, to, &blank) != 0;
+        scroll_cells(con.shown, hint, scroll_fill);
+    }
+    const ChangedCells changed = changed_cells(con.shown, c.cells);
+    for (int i = 0; ok && i < changed.count; ++i) {
+        fill_scratch(c, changed.rects[i]);
+        ok = write_cells(changed.rects[i], first);
+    }
+    return ok;
+}
+
 void show(const Console& c) {
     if (!start() || con.gone_code >= 0) return;
     con.console = &c;
@@ -233,32 +270,14 @@ void show(const Console& c) {
         if (!con.notice_shown) show_notice();
         return;
     }
-    const int first = con.place.first_row;
-    bool ok = true;
-    if (!con.painted) {
-        const CellRect all{0, 0, screen_columns - 1, screen_rows - 1};
-        fill_scratch(c, all);
-        ok = write_cells(all, first);
-    } else {
-        const ScrollHint hint = c.scroll_unknown ? ScrollHint{} : c.scrolled;
-        if (usable_scroll(hint) && hint.top >= first) {
-            // The rows move inside the band; what comes into view is written next.
-            const SMALL_RECT band{0, static_cast<SHORT>(hint.top - first), screen_columns - 1,
-                                  static_cast<SHORT>(hint.bottom - first)};
-            CHAR_INFO blank{};
-            blank.Char.UnicodeChar = console_glyph(scroll_fill.ch);
-            blank.Attributes = scroll_fill.attr;
-            const COORD to{0, static_cast<SHORT>(hint.top - first - hint.lines)};
-            ok = ScrollConsoleScreenBufferW(con.out, &band, &band, to, &blank) != 0;
-            scroll_cells(con.shown, hint, scroll_fill);
-        }
-        const ChangedCells changed = changed_cells(con.shown, c.cells);
-        for (int i = 0; ok && i < changed.count; ++i) {
-            fill_scratch(c, changed.rects[i]);
-            ok = write_cells(changed.rects[i], first);
-        }
+    bool ok = paint(c);
+    if (!ok) {
+        // What the console shows is not known now: all of it again, once.
+        con.painted = false;
+        ok = paint(c);
     }
     if (!ok) {
+        con.output_refused = true;  // told once the user's buffer is back
         mark_gone(gone_exit_code);
         return;
     }
@@ -271,7 +290,6 @@ void show(const Console& c) {
         con.bell_pending = false;
     }
 }
-
 void repaint() {
     con.painted = false;
     if (con.console != nullptr) show(*con.console);
@@ -465,6 +483,7 @@ void platform_close(const Console& c, int) {
     } else {
         if (con.gone_code < 0 && con.place.fits) show(c);
         give_back();
+        if (con.output_refused) say("the console took no more output");
     }
     SetEvent(con.finished);
 }

@@ -75,6 +75,34 @@ ChangedCells changed_cells(const Cell* shown, const Cell* now) {
     return out;
 }
 
+WindowRows rows_in_window(const CellRect& r, int first_row) {
+    WindowRows w;
+    const int hidden = first_row - 1;  // screen rows above the window, 0-based rows below them
+    w.skip = std::max(0, hidden - r.top);
+    w.rows = std::max(0, r.bottom - r.top + 1 - w.skip);
+    w.top = r.top + w.skip - hidden;
+    return w;
+}
+
+WindowScroll scroll_in_window(const ScrollHint& hint, int first_row) {
+    WindowScroll s;
+    if (!usable_scroll(hint) || hint.top < first_row) return s;
+    s.band_top = hint.top - first_row;
+    s.band_bottom = hint.bottom - first_row;
+    const int n = hint.lines;
+    if (n > 0) {  // the rows move up
+        s.source_top = s.band_top + n;
+        s.source_bottom = s.band_bottom;
+        s.destination_top = s.band_top;
+    } else {
+        s.source_top = s.band_top;
+        s.source_bottom = s.band_bottom + n;
+        s.destination_top = s.band_top - n;
+    }
+    s.usable = true;
+    return s;
+}
+
 ConsolePlace place_in_window(int columns, int rows) {
     ConsolePlace p;
     p.fits = columns >= screen_columns && rows >= smallest_rows;

@@ -47,6 +47,27 @@ struct ConsolePlace {
 };
 ConsolePlace place_in_window(int columns, int rows);
 
+// The rows of a rectangle of cells that a window shows when its top line is
+// screen row first_row: how many of the rectangle's rows are above it
+// (skip), the window row the first one in view lands on (top, 0-based),
+// and how many are in view (rows; 0 for none).
+struct WindowRows {
+    int skip = 0, top = 0, rows = 0;
+};
+WindowRows rows_in_window(const CellRect& r, int first_row);
+
+// A line move as a console scroll in that window, in window rows (0-based):
+// the rows that move, the row the first of them goes to, and the band that
+// holds the move. Every row is inside the window: a console refuses a
+// destination above its top line. Not usable when the band is not all in
+// view.
+struct WindowScroll {
+    bool usable = false;
+    int source_top = 0, source_bottom = 0, destination_top = 0;
+    int band_top = 0, band_bottom = 0;
+};
+WindowScroll scroll_in_window(const ScrollHint& hint, int first_row);
+
 // The two lines a window too small for the screen shows, "\n" between them,
 // in the words of the terminal's notice. Returns the length (NUL-terminated).
 std::size_t small_console_notice(int columns, int rows, char* out, std::size_t size);

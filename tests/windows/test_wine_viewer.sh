@@ -13,7 +13,7 @@ trap 'cleanup; rm -rf "$work"' EXIT
 wine_build=$build
 . "$source_dir/tests/windows/wine_env.sh"
 
-status_line() { row 25 | grep -o '[0-9]*$'; }
+status_line() { row "${status_row:-25}" | sed 's/ *$//' | grep -o '[0-9]*$'; }
 status_is() { [ "$(status_line)" = "$1" ]; }
 at_the_end() { ! row 25 | grep -q 'More'; }
 shows_expected() { screen | sed 's/ *$//' | diff -q - expected.txt >/dev/null; }
@@ -40,6 +40,26 @@ wait_gone "- Help -"
 keys Escape
 wait_for "EXIT="
 check "Esc ends with 0" screen_has_line "EXIT=0"
+
+# Consoles of 24 rows show the screen without its title row; wider ones
+# keep it in the top left corner. Lines move inside the window.
+for size in 80x24 120x24; do
+    status_row=24
+    E2E_SIZE=$size start wine "$win/manual-viewer.exe"
+    check "$size: the top line is screen row 2" row_matches 2 '^ *▓▒░  C I N D E R W I C K'
+    check "$size: row 25 is the last line" row_matches 24 'More.*23 *$'
+    keys Down
+    check "$size: Down moves one line" wait_until status_is 24
+    check "$size: and the rows with it" row_matches 1 '^ *▓▒░  C I N D E R W I C K'
+    keys PgDn
+    check "$size: PgDn moves a page" wait_until status_is 46
+    keys Up
+    check "$size: Up moves back a line" wait_until status_is 45
+    keys Escape
+    wait_for "EXIT="
+    check "$size: Esc ends with 0" screen_has_line "EXIT=0"
+    status_row=25
+done
 
 start wine "$win/manual-viewer.exe"
 keys C-c
