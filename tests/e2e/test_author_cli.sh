@@ -334,6 +334,8 @@ hostile "a raw C1 CSI as markup" "$header\n{x\2332J}\n"
 hostile "a colour value" 'status: \033[31m\ntext: 2\nhighlight: 3\n---\nx\n'
 hostile "a bell and a tab in markup" "$header\n{a\007\tb}\n" "'{a\x07\x09b}'"
 hostile "a quote in markup" "$header\n{it\342\200\231s}\n" "'{it’s}'"
+hostile "a bidi override in markup" "$header\n{x\342\200\256y\342\200\217}\n" \
+    "'{x\\u{202E}y\\u{200F}}'"
 
 esc=$(printf '\033')
 osc_name="$work/a${esc}]0;PWNED$(printf '\007')b"
