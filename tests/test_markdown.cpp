@@ -391,7 +391,7 @@ TEST(Markdown, ConvertsTheReadmesOnThisMachine) {
         for (std::size_t i = 0; i < figures.links.size(); ++i) {
             ASSERT_TRUE(figures.links[i].valid) << path << ": link " << i;
             const int line = std::stoi(figures.links[i].target);
-            std::set<std::string> fresh;
+            TakenNames fresh;
             const std::string words =
                 label_from_words(text_of(*image), index->line_table.entries[line],
                                  index->line_table.entries[line + 1], "section", fresh);
