@@ -318,7 +318,7 @@ void trim_end(Cells& cells) {
 // A line after the frame's first prefix, which the lines after it do not repeat.
 void emit(Converter& c, Frame& frame, Cells cells, int label = -1, int section = -1) {
     if (c.gap_wanted && !c.out.empty()) {
-        OutLine gap{c.gap_prefix, -1, -1, {}};
+        OutLine gap{c.gap_prefix, -1, -1, c.last};
         trim_end(gap.cells);
         c.out.push_back(std::move(gap));
     }
@@ -606,11 +606,14 @@ Cells table_cell_text(Converter& c, cmark_node* cell) {
     return out;
 }
 
-// Whether the lines laid out so far already pass what a document holds.
-// A table, whose every row may repeat its header, stops there: the size
-// error follows as for any document too large.
-bool past_capacity(const Converter& c) {
-    return c.laid_out > static_cast<std::size_t>(text_capacity);
+// Whether the lines laid out so far pass what a document holds. A table,
+// whose every row may repeat its header, is laid out no further (said once,
+// where it stops); the size error follows as for any document too large.
+bool table_full(Converter& c, SourcePosition at, bool& told) {
+    if (c.laid_out <= static_cast<std::size_t>(text_capacity)) return false;
+    if (!told) c.b.warning(at, "the document is full here; the rest of the table is not laid out");
+    told = true;
+    return true;
 }
 
 void table(Converter& c, cmark_node* n, Frame& frame) {
@@ -637,6 +640,7 @@ void table(Converter& c, cmark_node* n, Frame& frame) {
         total += widths[k] + 3;
     }
     const int width = room(frame);
+    bool full = false;
     if (total <= width) {
         auto border = [&](std::uint8_t left, std::uint8_t middle, std::uint8_t right) {
             Cells line{{CellKind::glyph, left, at, -1}};
@@ -648,7 +652,7 @@ void table(Converter& c, cmark_node* n, Frame& frame) {
             emit(c, frame, std::move(line));
         };
         border(corner_tl, tee_top, corner_tr);
-        for (std::size_t r = 0; r < rows.size() && !past_capacity(c); ++r) {
+        for (std::size_t r = 0; r < rows.size() && !table_full(c, row_at[r], full); ++r) {
             Cells line{{CellKind::glyph, bar, row_at[r], -1}};
             for (std::size_t k = 0; k < columns; ++k) {
                 const int spare = widths[k] - width_of(rows[r][k]);
@@ -673,12 +677,12 @@ void table(Converter& c, cmark_node* n, Frame& frame) {
     c.b.warning(at, "the table is " + std::to_string(total) + " columns wide; " +
                         std::to_string(width) +
                         " fit here, so each row is shown as 'header: value' lines");
-    for (std::size_t r = header ? 1 : 0; r < rows.size(); ++r) {
+    for (std::size_t r = header ? 1 : 0; r < rows.size() && !full; ++r) {
         if (r > (header ? 1u : 0u)) {
             c.gap_wanted = true;
             c.gap_prefix = frame.rest;
         }
-        for (std::size_t k = 0; k < columns && !past_capacity(c); ++k) {
+        for (std::size_t k = 0; k < columns && !table_full(c, row_at[r], full); ++k) {
             Cells line;
             if (header) {
                 style(style_u_on, row_at[r], line);
@@ -728,7 +732,8 @@ void list(Converter& c, cmark_node* n, Frame& frame) {
         }
         first = false;
         const Cells mark = item_mark(c, n, item, number++);
-        Frame inner{nested(frame.first, mark), nested(frame.rest, blanks(width_of(mark), {}))};
+        Frame inner{nested(frame.first, mark),
+                    nested(frame.rest, blanks(width_of(mark), mark.front().at))};
         const std::size_t before = c.out.size();
         blocks(c, item, inner, tight);
         // An empty item still shows its mark.
