@@ -48,9 +48,10 @@ constexpr int indent_limit = 40;
 // before cmark-gfm reads it, and deeper blocks are laid out at this depth,
 // so nothing here recurses as deep as the source goes.
 constexpr int nesting_limit = indent_limit / 2;
-// Every cell of a table takes at least a byte of the document, so a table
-// past this many cells cannot fit: its rows beyond are left out before
-// cmark-gfm reads them (it would fill every short row to the full width).
+// Every cell of a table takes at least a byte of the document, so once the
+// tables of a file pass this many cells, their further rows cannot fit: they
+// are left out before cmark-gfm reads them (it would fill every short row
+// to its header's width).
 constexpr std::size_t table_cell_limit = text_capacity;
 // cmark-gfm 0.29 reads a table row in time growing with the square of its
 // cells, so a wider table is given to it as text, and a row's cells past its
