@@ -255,6 +255,10 @@ const char* escaped(const char* text, char* out, std::size_t size) {
 
 }  // namespace
 
+bool platform_output_is_display() {
+    return tty_output_is_terminal();
+}
+
 PlatformDisplay platform_open() {
     EnvironmentValues env;
     env.utf8_locale = tty_locale_utf8();

@@ -158,6 +158,10 @@ EMSCRIPTEN_KEEPALIVE int pellix_web_key_code(int modifiers) {
 
 }  // extern "C"
 
+bool platform_output_is_display() {
+    return true;
+}
+
 PlatformDisplay platform_open() {
     screen = WebScreen{};
     input = WebInput{};

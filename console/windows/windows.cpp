@@ -389,6 +389,13 @@ void give_back_at_exit() {
 
 }  // namespace
 
+// A console's screen buffer answers GetConsoleMode; a file, a pipe and NUL
+// (a character device, which isatty() takes for a console) do not.
+bool platform_output_is_display() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 PlatformDisplay platform_open() {
     PlatformDisplay d;
     con.user_out = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -109,11 +109,19 @@ check "pellix build --target windows-x86_64" \
 viewer=$work/tour.exe
 same_screen "" Escape ""
 
-# Output to a device that is no console: the message names the program as
-# it was started, and the exit code is not 0.
+# Output that is no console gets the document's text, as on Linux, with
+# CRLF line ends: a file, a pipe into more, the null device. A write that
+# fails is told, naming the program as it was started.
+"$build/manual-viewer" | sed 's/$/\r/' >linux.txt
+text_into_file() { wine "$win/manual-viewer.exe" >windows.txt && cmp -s linux.txt windows.txt; }
+check "into a file: the text, CRLF" text_into_file
+cp "$win/manual-viewer.exe" mv.exe
+check "into NUL: exit 0" wine cmd /c "mv.exe > NUL"
+into_more() { wine cmd /c "mv.exe | more" | grep -q 'C I N D E R W I C K'; }
+check "into more: the text" into_more
 named_in_message() {
-    wine "$win/manual-viewer.exe" </dev/null >/dev/null 2>message.txt
-    [ $? -eq 1 ] && grep -qx 'manual-viewer: needs a console.\?' message.txt
+    wine "$win/manual-viewer.exe" >/dev/full 2>message.txt
+    [ $? -eq 1 ] && grep -qx 'manual-viewer: No space left on device.\?' message.txt
 }
-check "a message names the program" named_in_message
+check "a full disk is told, naming the program" named_in_message
 finish
