@@ -181,6 +181,15 @@ TEST(WindowsScreen, CellsAndCursorAsTheConsoleTakesThem) {
     EXPECT_EQ(console_attribute(0x9E, true), 0x9E);
     EXPECT_EQ(console_attribute(0x9E, false), 0x1E);
     EXPECT_EQ(console_attribute(0x4F, false), 0x4F);
+    // Monochrome, as the terminal reads the byte under NO_COLOR: the
+    // highlight (yellow) is bright, the status row reversed.
+    struct Mono {
+        Attribute attr;
+        std::uint16_t shown;
+    } const mono[] = {{0x07, 0x07}, {0x0E, 0x0F},   {0x70, 0x70}, {0x78, 0x70},
+                      {0x00, 0x00}, {0x01, 0x8007}, {0x9F, 0x0F}, {0x1E, 0x0F}};
+    for (const Mono& m : mono)
+        EXPECT_EQ(console_attribute(m.attr, true, true), m.shown) << int{m.attr};
     EXPECT_EQ(cursor_percent(CursorShape{6, 7}), 25u);
     EXPECT_EQ(cursor_percent(CursorShape{0, 7}), 100u);
     EXPECT_EQ(cursor_percent(CursorShape{7, 7}), 12u);

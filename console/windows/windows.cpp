@@ -135,7 +135,8 @@ void fill_scratch(const Console& c, const CellRect& r) {
         for (int col = r.left; col <= r.right; ++col) {
             const Cell& cell = c.cells[row * screen_columns + col];
             con.scratch[i].Char.UnicodeChar = static_cast<WCHAR>(console_glyph(cell.ch));
-            con.scratch[i].Attributes = console_attribute(cell.attr, c.bright_backgrounds);
+            con.scratch[i].Attributes =
+                console_attribute(cell.attr, c.bright_backgrounds, con.monochrome);
             ++i;
         }
     }

@@ -16,7 +16,15 @@ char16_t console_glyph(std::uint8_t ch) {
     return ch == 0 ? u' ' : static_cast<char16_t>(cp437_glyphs[ch]);
 }
 
-std::uint16_t console_attribute(Attribute attr, bool bright_backgrounds) {
+std::uint16_t console_attribute(Attribute attr, bool bright_backgrounds, bool monochrome) {
+    if (monochrome) {
+        constexpr std::uint16_t underscore = 0x8000;  // COMMON_LVB_UNDERSCORE
+        const int fg = attr & 7, bg = (attr >> 4) & 7;
+        if (fg == 0 && bg == 0) return 0x00;
+        if (fg == 0 && bg == 7) return 0x70;
+        const std::uint16_t grey = (attr & 8) != 0 ? 0x0F : 0x07;
+        return fg == 1 ? static_cast<std::uint16_t>(grey | underscore) : grey;
+    }
     return bright_backgrounds ? attr : static_cast<std::uint16_t>(attr & 0x7F);
 }
 

@@ -25,9 +25,11 @@ struct ChangedCells {
 // The cells a CHAR_INFO carries: the UTF-16 glyph of the byte (code page
 // 437, byte 0 blank) and the PC attribute byte, whose bits are the
 // console's own. Bit 7 is a bright background only once intensity is on;
-// as blink, which a console cannot show, it is left out.
+// as blink, which a console cannot show, it is left out. On a monochrome
+// display (NO_COLOR) the byte is read as the terminal reads it there:
+// invisible, reverse, underlined, bright or plain, in the console's greys.
 char16_t console_glyph(std::uint8_t ch);
-std::uint16_t console_attribute(Attribute attr, bool bright_backgrounds);
+std::uint16_t console_attribute(Attribute attr, bool bright_backgrounds, bool monochrome = false);
 
 // Whether the hint is a move a console scroll shows, and what the shown
 // cells become once it has: the moved rows, and the rows it left behind
