@@ -610,8 +610,9 @@ int build_command(const Arguments& a) {
         say("pellix: error: " + error);
         return exit_problems;
     }
+    // Windows finds MYDOC.EXE as well as mydoc.exe.
     if (!target.suffix.empty() && target.container != pellix::Container::html &&
-        !a.output.ends_with(target.suffix))
+        "." + extension_of(a.output) != target.suffix)
         say("pellix: warning: '" + a.output + "' does not end in " + std::string(target.suffix) +
             "; " + std::string(target.name) + " runs programs by that name only");
     std::string bytes;

@@ -517,6 +517,8 @@ check "the linux viewer is the build's" cmp "$work/all/tour-linux-x86_64" "$buil
 if [ -f "$build/windows/pellix-engine.exe" ]; then
     check "a Windows program without .exe" status_is 0 "$pellix" build --target windows-x86_64 "$work/ok.txt" -o "$work/win"
     check "is warned about" said "does not end in .exe"
+    check "a Windows program named .EXE" status_is 0 "$pellix" build --target windows-x86_64 "$work/ok.txt" -o "$work/WIN.EXE"
+    check "is not warned about" sh -c "! grep -q 'does not end in' '$work/out'"
 fi
 
 # Markdown: chosen by the name or --from, built, read back by info and extract.
