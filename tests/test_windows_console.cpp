@@ -91,6 +91,26 @@ TEST(WindowsKeys, EachKeyGivesThePcCode) {
     }
 }
 
+// The wheel moves lines as Up and Down do, the system's lines a notch.
+TEST(WindowsKeys, TheWheelIsUpAndDown) {
+    struct Case {
+        int distance;
+        unsigned lines_per_notch;
+        std::uint8_t code;
+        int count;
+    } const cases[] = {
+        {120, 3, 72, 3}, {-120, 3, 80, 3}, {-240, 1, 80, 2}, {40, 3, 72, 1}, {0, 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto state = static_cast<std::uint32_t>(static_cast<std::uint16_t>(c.distance)) << 16;
+        const WheelKeys w = wheel_keys(state, c.lines_per_notch);
+        EXPECT_EQ(w.count, c.count) << c.distance;
+        if (c.count == 0) continue;
+        EXPECT_TRUE(w.key.known && w.key.extended) << c.distance;
+        EXPECT_EQ(w.key.code, c.code) << c.distance;
+    }
+}
+
 TEST(WindowsKeys, CtrlCIsTheBreakRequestAndReleasesAreNoKeys) {
     for (const std::uint32_t m : {win_left_ctrl, win_right_ctrl, win_left_ctrl | win_shift}) {
         const WinKey k = windows_key(WinKeyEvent{true, 'C', 3, m});

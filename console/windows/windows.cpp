@@ -46,6 +46,7 @@ struct WinConsole {
     const Console* console = nullptr;  // what a repaint during a wait shows
     bool bell_pending = false;
     bool output_refused = false;  // even a whole repaint failed
+    unsigned wheel_lines = 3;     // lines a notch of the wheel moves
     static constexpr int capacity = 64;
     std::uint8_t codes[capacity];
     int count = 0;
@@ -222,9 +223,14 @@ bool start() {
         SetConsoleScreenBufferSize(con.out, COORD{columns, rows});
     }
     SetConsoleActiveScreenBuffer(con.out);
-    // Whole keys, Ctrl-C among them, and window size changes; no line
-    // editing, echo, or selecting with the mouse.
-    SetConsoleMode(con.in, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+    // Whole keys, Ctrl-C among them, window size changes and the mouse's
+    // wheel; no line editing or echo. Selecting with the mouse stays as the
+    // user had it: where it is on, the console keeps the mouse to itself.
+    SetConsoleMode(con.in, ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS |
+                               (con.saved_in_mode & ENABLE_QUICK_EDIT_MODE));
+    UINT lines = 0;
+    if (SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0))
+        con.wheel_lines = lines > screen_rows ? screen_rows - 3 : lines;
     con.started = true;
     read_layout();
     return true;
@@ -306,6 +312,12 @@ void take_records() {
         if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
             read_layout();
             repaint();
+        }
+        if (r.EventType == MOUSE_EVENT && (r.Event.MouseEvent.dwEventFlags & MOUSE_WHEELED) != 0) {
+            const WheelKeys turn = wheel_keys(r.Event.MouseEvent.dwButtonState, con.wheel_lines);
+            con.repeating = turn.key;
+            con.repeats_left = static_cast<DWORD>(turn.count);
+            continue;
         }
         if (r.EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
