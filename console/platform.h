@@ -25,6 +25,10 @@ struct DisplayClass {
     bool ega_class = true;
 };
 
+// Whether standard output is the display a viewer shows itself on; when it
+// is not (a file, a pipe, the null device), the program writes the
+// document's text there instead. Asked before platform_open.
+bool platform_output_is_display();
 PlatformDisplay platform_open();
 DisplayClass platform_classify();
 // Makes the display show the console's cells, cursor and shape.

@@ -11,7 +11,8 @@
 //                               through a pipe to /bin/sh;
 //       print/sink_page.cpp     the browser page, which takes each job when
 //                               it closes (a download, or the print dialog);
-//       print/sink_windows.cpp  a file, a device (LPT1, \\.\LPT1) or a
+//       print/sink_windows.cpp  the spooler's printers (raw bytes), a
+//                               file, a device (LPT1, \\.\LPT1) or a
 //                               \\server\printer share.
 // The sink_* functions route each call by the record: a target with memory
 // goes to memory, any other to the system. Nothing else looks at the kind.

@@ -1,11 +1,13 @@
-// The printer on Windows: a file, a device (LPT1, \\.\LPT1) or a printer
-// share (\\server\printer), as PELLIX_PRINTER names it; unset, the first
-// parallel port. The sink's handle is a file HANDLE opened for overlapped
-// writes, and its event the one a pending write signals: a device that
-// stalls leaves the write pending while the job watches the keyboard, and
-// Esc cancels it. Spooler commands are a POSIX target: on Windows a share is
-// how a spooler is reached.
+// The printer on Windows: the print spooler's default printer when
+// PELLIX_PRINTER is unset, "printer:NAME" for another of its printers, both
+// sent the job's bytes as they are (the RAW datatype); or a file, a device
+// (LPT1, \\.\LPT1) or a printer share (\\server\printer). A file or a
+// device is a HANDLE opened for overlapped writes, and its event the one a
+// pending write signals: a device that stalls leaves the write pending while
+// the job watches the keyboard, and Esc cancels it. The spooler takes a
+// job's bytes into its queue at once. Spooler commands are a POSIX target.
 #include <windows.h>
+#include <winspool.h>
 
 #include <cctype>
 #include <cstring>
@@ -16,10 +18,59 @@ namespace pellix {
 
 namespace {
 
-constexpr const char* default_printer = "LPT1";
+constexpr char spooler_prefix[] = "printer:";
 
 const char* printer_path(const PrintTargets& targets) {
-    return targets.printer != nullptr ? targets.printer : default_printer;
+    return targets.printer != nullptr ? targets.printer : "";
+}
+
+// Which of the spooler's printers the target names: the default one when
+// none is named. False when it names none of them.
+bool spooler_printer(const PrintTargets& targets, wchar_t* name, DWORD size) {
+    if (targets.printer == nullptr) return GetDefaultPrinterW(name, &size) != 0;
+    if (std::strncmp(targets.printer, spooler_prefix, sizeof spooler_prefix - 1) != 0) return false;
+    const char* given = targets.printer + sizeof spooler_prefix - 1;
+    return given[0] != '\0' && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, given, -1, name,
+                                                   static_cast<int>(size)) > 0;
+}
+
+bool names_spooler(const PrintTargets& targets) {
+    return targets.printer == nullptr ||
+           std::strncmp(targets.printer, spooler_prefix, sizeof spooler_prefix - 1) == 0;
+}
+
+// The spooler's printer a sink holds, and whether a job is open on it. One
+// sink is open at a time, so one record serves.
+struct Spooled {
+    bool held = false;
+    bool job = false;
+};
+Spooled spooled;
+
+bool hold_spooler(PrintSink& sink, const PrintTargets& targets) {
+    wchar_t name[256];
+    HANDLE printer = nullptr;
+    if (!spooler_printer(targets, name, 256) || !OpenPrinterW(name, &printer, nullptr))
+        return false;
+    spooled = Spooled{true, false};
+    sink.kind = SinkKind::system;
+    sink.handle = reinterpret_cast<std::intptr_t>(printer);
+    sink.event = -1;
+    return true;
+}
+
+// The job's bytes go to the printer untouched: the stream already holds the
+// printer's own codes.
+bool start_spooled_job(PrintSink& sink) {
+    if (spooled.job) return true;
+    wchar_t title[] = L"pellix";
+    wchar_t raw[] = L"RAW";
+    DOC_INFO_1W doc{title, nullptr, raw};
+    if (StartDocPrinterW(reinterpret_cast<HANDLE>(sink.handle), 1,
+                         reinterpret_cast<LPBYTE>(&doc)) == 0)
+        return false;
+    spooled.job = true;
+    return true;
 }
 
 HANDLE handle_of(const PrintSink& sink) {
@@ -89,11 +140,10 @@ bool is_windows_device(const char* name) {
 }
 
 // A file named by the user is made if missing and appended to; a device
-// must be there, and the default port is never made.
+// must be there. (The spooler's printers are not opened here.)
 HANDLE open_port(const PrintTargets& targets) {
     const char* path = printer_path(targets);
-    const bool device = is_windows_device(path);
-    const bool make = targets.printer != nullptr && !device;
+    const bool make = !is_windows_device(path);
     const HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  make ? OPEN_ALWAYS : OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
@@ -103,6 +153,7 @@ HANDLE open_port(const PrintTargets& targets) {
 }  // namespace
 
 bool system_printer_ready(PrintSink& sink, const PrintTargets& targets) {
+    if (names_spooler(targets)) return sink.kind != SinkKind::closed || hold_spooler(sink, targets);
     if (printer_path(targets)[0] == '|') return false;
     // The probe stays open for the job.
     if (sink.kind == SinkKind::closed) {
@@ -114,6 +165,12 @@ bool system_printer_ready(PrintSink& sink, const PrintTargets& targets) {
 }
 
 bool system_open_printer(PrintSink& sink, const PrintTargets& targets) {
+    if (names_spooler(targets)) {
+        if (sink.kind == SinkKind::closed && !hold_spooler(sink, targets)) return false;
+        if (start_spooled_job(sink)) return true;
+        system_sink_close(sink);
+        return false;
+    }
     if (sink.kind != SinkKind::closed) return true;
     if (printer_path(targets)[0] == '|') return false;
     const HANDLE h = open_port(targets);
@@ -138,6 +195,13 @@ bool system_open_file(PrintSink& sink, const char* name) {
 // once takes nothing yet, and the job waits on the event.
 SinkWrite system_sink_write(PrintSink& sink, const std::uint8_t* bytes, std::size_t n) {
     const HANDLE h = handle_of(sink);
+    if (spooled.held) {
+        DWORD taken = 0;
+        const DWORD chunk = static_cast<DWORD>(n < 0x10000 ? n : 0x10000);
+        if (n > 0 && !WritePrinter(h, const_cast<std::uint8_t*>(bytes), chunk, &taken))
+            return SinkWrite{0, true};
+        return SinkWrite{taken, n > 0 && taken == 0};
+    }
     if (pending.active) {
         if (bytes != pending.bytes) return SinkWrite{0, true};  // the stream moved them
         return finish_pending(h, false);
@@ -164,6 +228,14 @@ WaitHandle system_sink_wait_handle(const PrintSink& sink) {
 bool system_sink_close(PrintSink& sink) {
     const HANDLE h = handle_of(sink);
     bool ok = true;
+    if (spooled.held) {
+        // A job ended by Esc still goes, cut where it was, as to any printer.
+        if (spooled.job && EndDocPrinter(h) == 0) ok = false;
+        if (ClosePrinter(h) == 0) ok = false;
+        spooled = Spooled{};
+        sink.handle = sink.event = -1;
+        return ok;
+    }
     if (pending.active) {
         CancelIoEx(h, &pending.overlapped);
         ok = !finish_pending(h, true).failed;

@@ -302,7 +302,8 @@ TEST(SourceCheck, ReportsEveryProblemInSourceOrder) {
 }
 
 // What a message shows of names and source bytes: nothing a terminal acts
-// on, each such byte as \xNN; readable text as it is.
+// on, each such byte as \xNN; nothing invisible that reorders or hides text,
+// each such character as \u{NNNN}; readable text as it is.
 TEST(Messages, ShowControlBytesAsEscapes) {
     struct Case {
         const char* name;
@@ -325,6 +326,14 @@ TEST(Messages, ShowControlBytesAsEscapes) {
         {"printable UTF-8", "\xe2\x80\x99 \xc2\xa0\xc3\xa9 \xf0\x9f\x98\x80",
          "\xe2\x80\x99 \xc2\xa0\xc3\xa9 \xf0\x9f\x98\x80"},
         {"a backslash", "a\\x1B", "a\\x1B"},
+        // They reorder or hide what is around them, so a message would read
+        // otherwise than it is.
+        {"bidi controls", "'\u202Eabc\u2066' \u200F\u061C",
+         "'\\u{202E}abc\\u{2066}' \\u{200F}\\u{061C}"},
+        {"zero-width, soft hyphen, BOM, tags", "a\u200Bb\u200Dc\u00ADd\uFEFF\U000E0041",
+         "a\\u{200B}b\\u{200D}c\\u{00AD}d\\u{FEFF}\\u{E0041}"},
+        {"line and paragraph separators", "a\u2028b\u2029", "a\\u{2028}b\\u{2029}"},
+        {"their neighbours stay", "\u200A\u2030\u2065\uFFFC", "\u200A\u2030\u2065\uFFFC"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(escape_controls(c.text), c.shown) << c.name;

@@ -134,6 +134,36 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWholeAndLoseNothingAfter) {
     }
 }
 
+// What a terminal sends of its own accord or when asked (a title, a colour,
+// a setting, the mouse) is consumed whole: the space or letters inside one
+// must never scroll or act.
+TEST(KeyDecoder, TerminalStringsAndMouseReportsAreNoKeys) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<int> codes;
+    } const cases[] = {
+        {"title report ended by ST", "\x1b]l my title\x1b\\q", {'q'}},
+        {"colour report ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07 ", {' '}},
+        {"DECRQSS answer", "\x1bP1$r2 q\x1b\\ ", {' '}},
+        {"application program command", "\x1b_Gi=1;OK\x1b\\x", {'x'}},
+        {"privacy message", "\x1b^a b c\x1b\\", {}},
+        {"start of string", "\x1bXany thing\x1b\\", {}},
+        {"ended by the C1 string terminator", "\x1b]0;t u\xc2\x9c ", {' '}},
+        {"Esc and another letter ends it and starts a key", "\x1b]0;t\x1bOB", {0, 80}},
+        {"X10 mouse report", "\x1b[M !! ", {' '}},
+        {"X10 report at a far column", "\x1b[M \xe0\x21z", {'z'}},
+        {"SGR mouse report", "\x1b[<64;10;5M ", {' '}},
+        {"Alt-P typed alone is still Alt-P", "\x1bP~T", {0, 25}},
+        {"Alt-] alone is nothing", "\x1b]~Tq", {'q'}},
+        {"a string cut by a pause ends", "\x1b]0;ti~Tq", {'q'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.bytes), c.codes);
+    }
+}
+
 TEST(KeyDecoder, TerminalAnswersAreRecordedNeverKeys) {
     using Kind = TerminalReply::Kind;
     const TerminalReply attributes{Kind::attributes, 0, 0};

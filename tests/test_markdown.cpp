@@ -290,6 +290,76 @@ TEST(Markdown, NamesTheLargestSectionsOfADocumentTooLarge) {
     EXPECT_LT(said.find("'Huge'"), said.find("'Middle' (line 209"));
 }
 
+// What no viewer could show is cut before cmark-gfm reads it: nesting past
+// the 20 levels the screen shows, a table's rows past what a document holds,
+// cells past a row's table. Places in the source stay right after a cut.
+TEST(Markdown, CutsWhatNoViewerCouldShowBeforeReadingIt) {
+    std::string stairs;  // nesting made by indentation, which no cut reaches
+    for (int i = 0; i < 24; ++i)
+        stairs += std::string(2 * static_cast<std::size_t>(i), ' ') + "- x\n";
+    std::string rows;
+    for (int i = 0; i < 5002; ++i)
+        rows += "|1|2|\n";
+    std::string links = "\u00e9 ";
+    for (int i = 0; i < 900; ++i)  // each an error, all kept
+        links += "[a](#x) ";
+    struct Case {
+        const char* name;
+        std::string markdown;
+        std::string body;               // the start of the body, or empty for any
+        std::vector<std::string> said;  // pieces of the messages, in order
+    } const cases[] = {
+        {"quotes past 20 levels, the text after them in its place",
+         std::string(25, '>') + " caf\u2603\n" + std::string(23, '>') + " x\n",
+         "",
+         {"t.md:1:21: warning: quotes and lists nested deeper than 20 levels are shown at the "
+          "20th (on 2 lines)",
+          "t.md:1:30: error: character U+2603"}},
+        {"lists nested by indentation past 20 levels",
+         stairs,
+         "",
+         {"t.md:21:41: warning: quotes and lists nested deeper than 20 levels"}},
+        {"cells past the header's, which cmark-gfm drops, cut first",
+         "|a|b|\n|-|-|\n|1|2|3|4|\n",
+         "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\xac",
+         {}},
+        {"rows past a document's cells",
+         "|a|b|\n|-|-|\n" + rows,
+         "",
+         {"t.md:1000:1: warning: the document is full here",
+          "t.md:5004:1: warning: the table has more cells than a document holds (10000); its 1 row "
+          "from here on is left out"}},
+        {"a table wider than cmark-gfm reads quickly is its text",
+         "t\n" +
+             [] {
+                 std::string d;
+                 for (int i = 0; i < 1001; ++i)
+                     d += "|-";
+                 return d + "|\n";
+             }(),
+         "t\n|-|-|-|",
+         {"t.md:2:1: warning: a table of more than 1000 columns is read as text"}},
+        {"places along a long line of links",
+         links + "\u2603\n",
+         "",
+         {"t.md:1:3: error: link to '#x'", "t.md:1:7195: error: link to '#x'",
+          "t.md:1:7203: error: character U+2603"}},
+    };
+    for (const Case& c : cases) {
+        const Converted got = convert(c.markdown);
+        const std::string said = messages(got.diagnostics);
+        EXPECT_TRUE(got.body.starts_with(c.body)) << c.name << "\n" << got.body.substr(0, 200);
+        std::size_t from = 0;
+        for (const std::string& piece : c.said) {
+            const std::size_t at = said.find(piece, from);
+            EXPECT_NE(at, std::string::npos) << c.name << ": " << piece << "\n"
+                                             << said.substr(0, 2000);
+            from = at == std::string::npos ? from : at;
+        }
+        EXPECT_EQ(said.find("nested deeper"), said.rfind("nested deeper")) << c.name;
+    }
+}
+
 // Markdown cannot mark a link as a pick: a link the viewer makes one is taken
 // as meant, and only links no key reaches are warned about.
 TEST(Markdown, WarnsOnlyAboutLinksNoKeyReaches) {
@@ -391,7 +461,7 @@ TEST(Markdown, ConvertsTheReadmesOnThisMachine) {
         for (std::size_t i = 0; i < figures.links.size(); ++i) {
             ASSERT_TRUE(figures.links[i].valid) << path << ": link " << i;
             const int line = std::stoi(figures.links[i].target);
-            std::set<std::string> fresh;
+            TakenNames fresh;
             const std::string words =
                 label_from_words(text_of(*image), index->line_table.entries[line],
                                  index->line_table.entries[line + 1], "section", fresh);

@@ -132,6 +132,8 @@ TEST(VtSession, AnAnswerSwitchesAModeUntilLeaving) {
         {"found on", "\033[?1036;1$y", "", false},
         {"not recognised", "\033[?1036;0$y", "", false},
         {"answered after the closing answer", "\033[?62;22c\033[?1036;2$y", "", false},
+        {"only the first answer counts", "\033[?1036;1$y\033[?1036;2$y", "", false},
+        {"a mode not asked about", "\033[?1000;2$y", "", false},
     };
     for (const Case& c : cases) {
         auto s = session();
@@ -147,6 +149,79 @@ TEST(VtSession, AnAnswerSwitchesAModeUntilLeaving) {
         ASSERT_TRUE(vt_leave(*s, *out));
         EXPECT_EQ(take(*out).find("\033[?1036l") != std::string::npos, c.in_leave) << c.name;
     }
+}
+
+// An answer counts only while its question is out: what came before the
+// questions (typed ahead, or pasted) and what comes after the wait is over
+// may not switch a mode, nor keep the real answer from counting.
+TEST(VtSession, AnswersCountOnlyWhileAsked) {
+    const std::string found_off = "\033[?1036;2$y";
+    const std::string found_on = "\033[?1036;1$y";
+    auto feed = [](VtSession& s, const std::string& b, long long at, WriterOutput& out) {
+        vt_feed(s, reinterpret_cast<const std::uint8_t*>(b.data()), b.size(), at, out);
+    };
+    {
+        auto s = session();
+        auto out = std::make_unique<WriterOutput>();
+        feed(*s, found_off, 0, *out);  // before the questions
+        ASSERT_TRUE(vt_enter(*s, 5, *out));
+        take(*out);
+        feed(*s, found_on, 20, *out);
+        EXPECT_EQ(take(*out), "") << "an answer before the question switched a mode";
+        ASSERT_TRUE(vt_leave(*s, *out));
+        EXPECT_EQ(take(*out).find("\033[?1036l"), std::string::npos);
+    }
+    {
+        auto s = session();
+        auto out = std::make_unique<WriterOutput>();
+        ASSERT_TRUE(vt_enter(*s, 0, *out));
+        take(*out);
+        EXPECT_TRUE(vt_awaiting_replies(*s, reply_wait_ms - 1));
+        feed(*s, found_off, reply_wait_ms, *out);  // the terminal never closed its answers
+        EXPECT_EQ(take(*out), "") << "a late answer switched a mode";
+        EXPECT_FALSE(vt_awaiting_replies(*s, reply_wait_ms));
+        EXPECT_TRUE(codes(*s).empty()) << "a late answer became keys";
+    }
+}
+
+// A mouse report's coordinates past column 95 are bytes that are no UTF-8:
+// they belong to the report and break nothing after it.
+TEST(VtSession, MouseReportsWithRawBytesAreSwallowed) {
+    auto s = session();
+    auto out = std::make_unique<WriterOutput>();
+    const std::string bytes = "\033[M \xff\xe0q\xc3\xa9";
+    vt_feed(*s, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, *out);
+    vt_time(*s, 1000);
+    EXPECT_EQ(codes(*s), (std::vector<int>{'q', 0x82}));  // é is code page 437's 0x82
+}
+
+// However fast the terminal sends, the back end reads no more than the
+// queue has room for, so every key of a burst comes out in order.
+TEST(VtSession, TheRoomForInputKeepsEveryKey) {
+    auto s = session();
+    auto out = std::make_unique<WriterOutput>();
+    std::string burst;
+    std::vector<int> expected;
+    for (int i = 0; i < 3000; ++i) {
+        burst += i % 3 == 0 ? "j" : "\033[B";
+        if (i % 3 != 0) expected.push_back(0);
+        expected.push_back(i % 3 == 0 ? 'j' : 80);
+    }
+    std::vector<int> got;
+    for (std::size_t at = 0; at < burst.size();) {
+        const std::size_t room = input_room(s->input);
+        ASSERT_GT(room, 0u);
+        const std::size_t n = std::min(room, burst.size() - at);
+        vt_feed(*s, reinterpret_cast<const std::uint8_t*>(burst.data() + at), n, 0, *out);
+        at += n;
+        // The viewer takes a few keys between reads.
+        std::uint8_t code = 0;
+        for (int k = 0; k < 7 && take_code(s->input, code); ++k)
+            got.push_back(code);
+    }
+    for (const int code : codes(*s))
+        got.push_back(code);
+    EXPECT_EQ(got, expected);
 }
 
 TEST(VtSession, TmuxIsAskedNothing) {

@@ -91,6 +91,26 @@ TEST(WindowsKeys, EachKeyGivesThePcCode) {
     }
 }
 
+// The wheel moves lines as Up and Down do, the system's lines a notch.
+TEST(WindowsKeys, TheWheelIsUpAndDown) {
+    struct Case {
+        int distance;
+        unsigned lines_per_notch;
+        std::uint8_t code;
+        int count;
+    } const cases[] = {
+        {120, 3, 72, 3}, {-120, 3, 80, 3}, {-240, 1, 80, 2}, {40, 3, 72, 1}, {0, 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto state = static_cast<std::uint32_t>(static_cast<std::uint16_t>(c.distance)) << 16;
+        const WheelKeys w = wheel_keys(state, c.lines_per_notch);
+        EXPECT_EQ(w.count, c.count) << c.distance;
+        if (c.count == 0) continue;
+        EXPECT_TRUE(w.key.known && w.key.extended) << c.distance;
+        EXPECT_EQ(w.key.code, c.code) << c.distance;
+    }
+}
+
 TEST(WindowsKeys, CtrlCIsTheBreakRequestAndReleasesAreNoKeys) {
     for (const std::uint32_t m : {win_left_ctrl, win_right_ctrl, win_left_ctrl | win_shift}) {
         const WinKey k = windows_key(WinKeyEvent{true, 'C', 3, m});
@@ -181,6 +201,15 @@ TEST(WindowsScreen, CellsAndCursorAsTheConsoleTakesThem) {
     EXPECT_EQ(console_attribute(0x9E, true), 0x9E);
     EXPECT_EQ(console_attribute(0x9E, false), 0x1E);
     EXPECT_EQ(console_attribute(0x4F, false), 0x4F);
+    // Monochrome, as the terminal reads the byte under NO_COLOR: the
+    // highlight (yellow) is bright, the status row reversed.
+    struct Mono {
+        Attribute attr;
+        std::uint16_t shown;
+    } const mono[] = {{0x07, 0x07}, {0x0E, 0x0F},   {0x70, 0x70}, {0x78, 0x70},
+                      {0x00, 0x00}, {0x01, 0x8007}, {0x9F, 0x0F}, {0x1E, 0x0F}};
+    for (const Mono& m : mono)
+        EXPECT_EQ(console_attribute(m.attr, true, true), m.shown) << int{m.attr};
     EXPECT_EQ(cursor_percent(CursorShape{6, 7}), 25u);
     EXPECT_EQ(cursor_percent(CursorShape{0, 7}), 100u);
     EXPECT_EQ(cursor_percent(CursorShape{7, 7}), 12u);
@@ -210,6 +239,55 @@ TEST(WindowsScreen, SmallWindowsGetTheTerminalsNotice) {
               "Please make the window at least 80 columns by 24 rows.\nThis window is 79 x 25.");
     EXPECT_EQ(small_console_notice(79, 25, notice, 10), 9u);
     EXPECT_EQ(std::strlen(notice), 9u);
+}
+
+// In a window of 24 rows the screen's row 2 is the window's top line: a
+// rectangle's rows go where they show, and a line move stays inside the
+// window (a console refuses a destination above its top line).
+TEST(WindowsScreen, RowsAndMovesLandWhereTheWindowShowsThem) {
+    struct WriteCase {
+        CellRect rect;
+        int first_row;
+        WindowRows expected;
+    };
+    const WriteCase writes[] = {
+        {{0, 0, 79, 24}, 1, {0, 0, 25}},  // the whole screen in 80x25
+        {{0, 0, 79, 24}, 2, {1, 0, 24}},  // ... in 80x24: the title row stays out
+        {{0, 0, 79, 0}, 2, {1, 0, 0}},    // the title row alone: nothing
+        {{0, 23, 79, 24}, 2, {0, 22, 2}}, {{5, 1, 9, 1}, 2, {0, 0, 1}},
+    };
+    for (const WriteCase& c : writes) {
+        const WindowRows got = rows_in_window(c.rect, c.first_row);
+        EXPECT_EQ(got.skip, c.expected.skip) << int{c.rect.top} << " in " << c.first_row;
+        EXPECT_EQ(got.top, c.expected.top) << int{c.rect.top} << " in " << c.first_row;
+        EXPECT_EQ(got.rows, c.expected.rows) << int{c.rect.top} << " in " << c.first_row;
+    }
+    struct MoveCase {
+        ScrollHint hint;
+        int first_row;
+        bool usable;
+        int source_top, source_bottom, destination_top, band_top, band_bottom;
+    };
+    const MoveCase moves[] = {
+        {{2, 24, 1}, 1, true, 2, 23, 1, 1, 23},   // Down in 80x25
+        {{2, 24, 1}, 2, true, 1, 22, 0, 0, 22},   // Down in 80x24
+        {{2, 24, -1}, 2, true, 0, 21, 1, 0, 22},  // Up in 80x24
+        {{2, 24, 3}, 2, true, 3, 22, 0, 0, 22},
+        {{1, 24, 1}, 2, false, 0, 0, 0, 0, 0},  // the band reaches above the window
+    };
+    for (const MoveCase& c : moves) {
+        const WindowScroll got = scroll_in_window(c.hint, c.first_row);
+        const std::string name =
+            std::to_string(c.hint.lines) + " in " + std::to_string(c.first_row);
+        EXPECT_EQ(got.usable, c.usable) << name;
+        if (!c.usable) continue;
+        EXPECT_EQ(got.source_top, c.source_top) << name;
+        EXPECT_EQ(got.source_bottom, c.source_bottom) << name;
+        EXPECT_EQ(got.destination_top, c.destination_top) << name;
+        EXPECT_EQ(got.band_top, c.band_top) << name;
+        EXPECT_EQ(got.band_bottom, c.band_bottom) << name;
+        EXPECT_GE(got.destination_top, 0) << name;
+    }
 }
 
 // Messages start with the program's name as it was started, as on Linux.

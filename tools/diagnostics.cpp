@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "charset/utf8.h"
 
@@ -89,6 +90,32 @@ std::string format_diagnostics(std::string_view file,
     return out;
 }
 
+namespace {
+
+// Characters that show nothing of their own yet change what is shown around
+// them: the format characters (bidi controls reorder a line so that a
+// message reads otherwise than it is; zero-width ones hide a difference
+// between two names) and the line and paragraph separators. Ranges, in order.
+struct Range {
+    char32_t first, last;
+};
+constexpr Range invisible[] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+bool is_invisible(char32_t u) {
+    const auto* r = std::upper_bound(std::begin(invisible), std::end(invisible), u,
+                                     [](char32_t v, const Range& x) { return v < x.first; });
+    return r != std::begin(invisible) && u <= (r - 1)->last;
+}
+
+}  // namespace
+
 std::string escape_controls(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -103,7 +130,13 @@ std::string escape_controls(std::string_view text) {
         // U+0080..U+009F are C2 80..C2 9F.
         const bool control = n <= 1 ? b < 0x20 || b >= 0x7F
                                     : b == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-        if (!control) {
+        std::size_t next = i;
+        const char32_t u = !control && n > 1 ? decode_utf8(text, next) : 0;
+        if (is_invisible(u)) {
+            char s[12];
+            std::snprintf(s, sizeof s, "\\u{%04X}", static_cast<unsigned>(u));
+            out += s;
+        } else if (!control) {
             out.append(text.substr(i, n));
         } else {
             for (std::size_t k = 0; k < std::max<std::size_t>(n, 1); ++k)

@@ -52,8 +52,10 @@ std::string format_diagnostics(std::string_view file,
 
 // text made harmless for a terminal: every byte of a control character
 // (C0, DEL, and C1 whether a raw byte or UTF-8 encoded) and every byte that
-// is not part of well-formed UTF-8 becomes \xNN, new lines included;
-// printable UTF-8 stays readable. A backslash stays as it is.
+// is not part of well-formed UTF-8 becomes \xNN, new lines included; a
+// character that shows nothing yet changes what is shown (a bidi control, a
+// zero-width space, a line separator) becomes \u{202E}; printable UTF-8
+// stays readable. A backslash stays as it is.
 std::string escape_controls(std::string_view text);
 
 }  // namespace pellix

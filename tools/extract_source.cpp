@@ -30,7 +30,7 @@ std::string extract_source(const DocumentImage& image, std::string_view comment)
 
     // Links whose digits name an existing line the usual way get a label.
     std::map<int, std::string> labels;  // line -> name
-    std::set<std::string> taken;
+    TakenNames taken;
     std::map<int, int> link_targets;  // marker position -> line
     for (int p = title.body_start; p <= indexed_end; ++p) {
         if (text_at(image, p) != link_marker) continue;

@@ -8,7 +8,7 @@
 namespace pellix {
 
 std::string label_from_words(TextView text, int from, int to, const std::string& fallback,
-                             std::set<std::string>& taken) {
+                             TakenNames& taken) {
     struct Token {
         std::string text;
         int gap = 0;  // bytes between it and the token before
@@ -51,9 +51,13 @@ std::string label_from_words(TextView text, int from, int to, const std::string&
         name += (i ? "-" : "") + words[i];
     if (name.empty()) name = fallback;
     std::string unique = name;
-    for (int k = 2; taken.count(unique); ++k)
-        unique = name + "-" + std::to_string(k);
-    taken.insert(unique);
+    if (taken.names.contains(unique)) {
+        int& k = taken.next_number.try_emplace(name, 2).first->second;
+        do {
+            unique = name + "-" + std::to_string(k++);
+        } while (taken.names.contains(unique));
+    }
+    taken.names.insert(unique);
     return unique;
 }
 

@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     pellix::DocumentImage image{};
     std::vector<pellix::SourceDiagnostic> diagnostics;
     const bool ok = pellix::compile_source(source, image, diagnostics);
-    std::fputs(pellix::format_diagnostics(argv[1], diagnostics).c_str(), stderr);
+    for (const std::string& line : pellix::diagnostic_lines(argv[1], diagnostics))
+        std::fprintf(stderr, "%s\n", pellix::escape_controls(line).c_str());
     if (!ok) return 1;
     if (!write_image_source(image, argv[1], argv[2])) {
         std::fprintf(stderr, "%s: error: cannot write\n", argv[2]);

@@ -43,6 +43,21 @@ constexpr Marks printed_marks{0xF9, "->"};
 
 // Indentation stops growing here, so that deep nesting keeps room for text.
 constexpr int indent_limit = 40;
+// The deepest nesting of quotes and lists the screen shows: each level takes
+// at least two columns of the indentation. Deeper marks are cut from a line
+// before cmark-gfm reads it, and deeper blocks are laid out at this depth,
+// so nothing here recurses as deep as the source goes.
+constexpr int nesting_limit = indent_limit / 2;
+// Every cell of a table takes at least a byte of the document, so once the
+// tables of a file pass this many cells, their further rows cannot fit: they
+// are left out before cmark-gfm reads them (it would fill every short row
+// to its header's width).
+constexpr std::size_t table_cell_limit = text_capacity;
+// cmark-gfm 0.29 reads a table row in time growing with the square of its
+// cells, so a wider table is given to it as text, and a row's cells past its
+// table's columns are cut. Not tied to the capacity: the square would grow
+// with it. A row this wide is a thousand lines of 'header: value' already.
+constexpr std::size_t table_column_limit = 1000;
 
 struct DocumentFree {
     void operator()(cmark_node* n) const { cmark_node_free(n); }
@@ -90,11 +105,19 @@ struct Frame {
     Cells first, rest;
 };
 
+// Bytes cut from a line of the source, or put in, before cmark-gfm read it.
+struct LineCut {
+    int line = 0;              // 1-based, of the text cmark read
+    std::size_t at = 0;        // from this byte of the line cmark read on,
+    std::ptrdiff_t shift = 0;  // the source has this many bytes more
+};
+
 struct Converter {
     Builder& b;
     std::vector<std::string_view> source_lines = {};
     int line_offset = 0;  // source lines before the part cmark read
     Marks marks = screen_marks;
+    std::vector<LineCut> cuts = {};  // in line order
     std::vector<std::string> labels = {};
     std::map<std::string, int, std::less<>> anchors = {};  // anchor -> label
     std::vector<Heading> headings = {};
@@ -106,18 +129,43 @@ struct Converter {
     cmark_node* menu_list = nullptr;  // a list of in-file links at the top, made the menu
     cmark_node* toc_after = nullptr;  // the contents menu follows this block (or leads)
     bool toc = false;
+    std::map<cmark_node*, int> heading_index = {};    // into headings
+    std::set<std::string, std::less<>> pending = {};  // the addresses' URLs
+    std::size_t laid_out = 0;                         // bytes in out so far, about
+    int depth = 0;              // quotes and lists around the block being laid out
+    bool nesting_told = false;  // the author knows nesting was cut at nesting_limit
+    // Where the last position was counted: a line's places are asked for
+    // mostly from left to right, so each count goes on from the last one.
+    std::size_t cursor_byte = 0;
+    int cursor_chars = 1;
 
-    // Where byte column `column` (1-based) of source line `line` is, in characters.
+    // Where byte column `column` (1-based) of line `line` of the text cmark
+    // read is in the source, in characters.
     SourcePosition position(int line, int column) {
         if (line <= 0) return last;
+        auto cut = std::lower_bound(cuts.begin(), cuts.end(), line,
+                                    [](const LineCut& x, int l) { return x.line < l; });
+        std::size_t byte = static_cast<std::size_t>(std::max(column, 1) - 1);
+        std::ptrdiff_t shift = 0;
+        for (; cut != cuts.end() && cut->line == line && byte >= cut->at; ++cut)
+            shift += cut->shift;
+        byte = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(byte) + shift);
         line += line_offset;
         if (line > static_cast<int>(source_lines.size())) return last;
         const std::string_view l = source_lines[static_cast<std::size_t>(line - 1)];
-        int chars = 1;
-        for (std::size_t k = 0; k + 1 < static_cast<std::size_t>(column) && k < l.size(); ++k) {
-            if ((static_cast<unsigned char>(l[k]) & 0xC0) != 0x80) ++chars;
+        byte = std::min(byte, l.size());
+        if (line != last.line) {
+            cursor_byte = 0;
+            cursor_chars = 1;
         }
-        last = {line, chars};
+        auto lead = [&](std::size_t k) {
+            return (static_cast<unsigned char>(l[k]) & 0xC0) != 0x80;
+        };
+        for (; cursor_byte < byte; ++cursor_byte)
+            cursor_chars += lead(cursor_byte);
+        for (; cursor_byte > byte; --cursor_byte)
+            cursor_chars -= lead(cursor_byte - 1);
+        last = {line, cursor_chars};
         return last;
     }
     SourcePosition at(cmark_node* n) {
@@ -194,71 +242,71 @@ std::string percent_decoded(std::string_view s) {
     return out;
 }
 
-void inline_cells(Converter& c, cmark_node* parent, Cells& out);
-
-void inline_cell(Converter& c, cmark_node* n, Cells& out) {
-    const SourcePosition at = c.at(n);
-    switch (cmark_node_get_type(n)) {
-        case CMARK_NODE_TEXT: text_cells(c.b, literal_of(n), at, out); return;
-        case CMARK_NODE_SOFTBREAK: out.push_back({CellKind::space, ' ', at, -1}); return;
-        case CMARK_NODE_LINEBREAK: out.push_back({CellKind::hard_break, ' ', at, -1}); return;
-        case CMARK_NODE_CODE:
-            style(style_u_on, at, out);
-            // The backtick is where the span starts; its text one further.
-            text_cells(c.b, literal_of(n), {at.line, at.column + 1}, out);
-            style(style_u_off, at, out);
-            return;
-        case CMARK_NODE_EMPH:
-            style(style_i_on, at, out);
-            inline_cells(c, n, out);
-            style(style_i_off, at, out);
-            return;
-        case CMARK_NODE_STRONG:
-            style(style_b_on, at, out);
-            inline_cells(c, n, out);
-            style(style_b_off, at, out);
-            return;
-        case CMARK_NODE_HTML_INLINE:
-            c.b.warning(at, "raw HTML is dropped (line " + std::to_string(at.line) + ")");
-            return;
-        case CMARK_NODE_IMAGE: {
-            glyphs("[image: ", at, out);
-            inline_cells(c, n, out);
-            glyphs("]", at, out);
-            return;
-        }
-        case CMARK_NODE_LINK: {
-            const char* u = cmark_node_get_url(n);
-            const std::string_view url = u ? u : "";
-            if (url.starts_with('#')) {
-                const std::string anchor = percent_decoded(url.substr(1));
-                const auto it = c.anchors.find(anchor);
-                if (it == c.anchors.end()) {
-                    c.b.error(at, "link to '#" + anchor + "', but no heading has that anchor");
-                    inline_cells(c, n, out);
-                    return;
-                }
-                out.push_back({CellKind::link, 0, at, it->second});
-                style(style_u_on, at, out);
-                inline_cells(c, n, out);
-                style(style_u_off, at, out);
-                return;
-            }
-            inline_cells(c, n, out);
-            if (url.empty()) return;
-            for (const auto& pending : c.addresses) {
-                if (pending.first == url) return;
-            }
-            c.addresses.emplace_back(std::string(url), at);
-            return;
-        }
-        default: inline_cells(c, n, out); return;
-    }
+// A link's anchor, when it leads to a heading of this file.
+const int* anchor_label(Converter& c, cmark_node* link) {
+    const char* u = cmark_node_get_url(link);
+    if (!u || u[0] != '#') return nullptr;
+    const auto it = c.anchors.find(percent_decoded(u + 1));
+    return it == c.anchors.end() ? nullptr : &it->second;
 }
 
+// The inlines below parent as cells. A walk with cmark's iterator rather
+// than a recursion: emphasis and images nest as deep as the source goes.
 void inline_cells(Converter& c, cmark_node* parent, Cells& out) {
-    for (cmark_node* n = cmark_node_first_child(parent); n; n = cmark_node_next(n))
-        inline_cell(c, n, out);
+    std::vector<SourcePosition> open;  // where each container entered starts
+    cmark_iter* it = cmark_iter_new(parent);
+    for (cmark_event_type e; (e = cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
+        cmark_node* n = cmark_iter_get_node(it);
+        if (n == parent) continue;
+        const bool enter = e == CMARK_EVENT_ENTER;
+        const cmark_node_type type = cmark_node_get_type(n);
+        // The iterator enters these only; any other node it enters and leaves.
+        const bool leaf = type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE ||
+                          type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK ||
+                          type == CMARK_NODE_HTML_INLINE;
+        if (enter) open.push_back(c.at(n));
+        const SourcePosition at = open.back();
+        switch (type) {
+            case CMARK_NODE_TEXT: text_cells(c.b, literal_of(n), at, out); break;
+            case CMARK_NODE_SOFTBREAK: out.push_back({CellKind::space, ' ', at, -1}); break;
+            case CMARK_NODE_LINEBREAK: out.push_back({CellKind::hard_break, ' ', at, -1}); break;
+            case CMARK_NODE_CODE:
+                style(style_u_on, at, out);
+                // The backtick is where the span starts; its text one further.
+                text_cells(c.b, literal_of(n), {at.line, at.column + 1}, out);
+                style(style_u_off, at, out);
+                break;
+            case CMARK_NODE_EMPH: style(enter ? style_i_on : style_i_off, at, out); break;
+            case CMARK_NODE_STRONG: style(enter ? style_b_on : style_b_off, at, out); break;
+            case CMARK_NODE_HTML_INLINE:
+                c.b.warning(at, "raw HTML is dropped (line " + std::to_string(at.line) + ")");
+                break;
+            case CMARK_NODE_IMAGE: glyphs(enter ? "[image: " : "]", at, out); break;
+            case CMARK_NODE_LINK: {
+                const char* u = cmark_node_get_url(n);
+                const std::string_view url = u ? u : "";
+                if (url.starts_with('#')) {
+                    const int* label = anchor_label(c, n);
+                    if (!label) {
+                        if (enter)
+                            c.b.error(at, "link to '#" + percent_decoded(url.substr(1)) +
+                                              "', but no heading has that anchor");
+                    } else if (enter) {
+                        out.push_back({CellKind::link, 0, at, *label});
+                        style(style_u_on, at, out);
+                    } else {
+                        style(style_u_off, at, out);
+                    }
+                } else if (!enter && !url.empty() && c.pending.emplace(url).second) {
+                    c.addresses.emplace_back(std::string(url), at);
+                }
+                break;
+            }
+            default: break;
+        }
+        if (leaf || !enter) open.pop_back();
+    }
+    cmark_iter_free(it);
 }
 
 // --- lines ---------------------------------------------------------------
@@ -271,7 +319,7 @@ void trim_end(Cells& cells) {
 // A line after the frame's first prefix, which the lines after it do not repeat.
 void emit(Converter& c, Frame& frame, Cells cells, int label = -1, int section = -1) {
     if (c.gap_wanted && !c.out.empty()) {
-        OutLine gap{c.gap_prefix, -1, -1, {}};
+        OutLine gap{c.gap_prefix, -1, -1, c.last};
         trim_end(gap.cells);
         c.out.push_back(std::move(gap));
     }
@@ -279,6 +327,7 @@ void emit(Converter& c, Frame& frame, Cells cells, int label = -1, int section =
     Cells line = frame.first;
     line.insert(line.end(), cells.begin(), cells.end());
     trim_end(line);
+    c.laid_out += line.size() + 1;
     c.out.push_back({std::move(line), label, section, cells.empty() ? c.last : cells[0].at});
     frame.first = frame.rest;
 }
@@ -374,10 +423,12 @@ void emit_addresses(Converter& c, Frame& frame) {
             emit(c, frame, std::move(l));
     }
     c.addresses.clear();
+    c.pending.clear();
 }
 
 void blocks(Converter& c, cmark_node* parent, Frame& frame, bool tight);
 void block(Converter& c, cmark_node* n, Frame& frame, bool tight);
+void flat_blocks(Converter& c, cmark_node* n, Frame& frame);
 
 void emit_menu_entry(Converter& c, Frame& frame, int number, int label, const Cells& text,
                      SourcePosition at) {
@@ -445,10 +496,8 @@ void emit_link_menu(Converter& c, cmark_node* list, Frame& frame) {
 void heading(Converter& c, cmark_node* n, Frame& frame) {
     const int level = cmark_node_get_heading_level(n);
     const SourcePosition at = c.at(n);
-    int index = -1;
-    for (std::size_t i = 0; i < c.headings.size(); ++i) {
-        if (c.headings[i].node == n) index = static_cast<int>(i);
-    }
+    const auto found = c.heading_index.find(n);
+    const int index = found == c.heading_index.end() ? -1 : found->second;
     Cells cells;
     style(style_u_on, at, cells);
     inline_cells(c, n, cells);
@@ -558,6 +607,16 @@ Cells table_cell_text(Converter& c, cmark_node* cell) {
     return out;
 }
 
+// Whether the lines laid out so far pass what a document holds. A table,
+// whose every row may repeat its header, is laid out no further (said once,
+// where it stops); the size error follows as for any document too large.
+bool table_full(Converter& c, SourcePosition at, bool& told) {
+    if (c.laid_out <= static_cast<std::size_t>(text_capacity)) return false;
+    if (!told) c.b.warning(at, "the document is full here; the rest of the table is not laid out");
+    told = true;
+    return true;
+}
+
 void table(Converter& c, cmark_node* n, Frame& frame) {
     const SourcePosition at = c.at(n);
     const std::size_t columns = cmark_gfm_extensions_get_table_columns(n);
@@ -582,6 +641,7 @@ void table(Converter& c, cmark_node* n, Frame& frame) {
         total += widths[k] + 3;
     }
     const int width = room(frame);
+    bool full = false;
     if (total <= width) {
         auto border = [&](std::uint8_t left, std::uint8_t middle, std::uint8_t right) {
             Cells line{{CellKind::glyph, left, at, -1}};
@@ -593,7 +653,7 @@ void table(Converter& c, cmark_node* n, Frame& frame) {
             emit(c, frame, std::move(line));
         };
         border(corner_tl, tee_top, corner_tr);
-        for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t r = 0; r < rows.size() && !table_full(c, row_at[r], full); ++r) {
             Cells line{{CellKind::glyph, bar, row_at[r], -1}};
             for (std::size_t k = 0; k < columns; ++k) {
                 const int spare = widths[k] - width_of(rows[r][k]);
@@ -618,12 +678,12 @@ void table(Converter& c, cmark_node* n, Frame& frame) {
     c.b.warning(at, "the table is " + std::to_string(total) + " columns wide; " +
                         std::to_string(width) +
                         " fit here, so each row is shown as 'header: value' lines");
-    for (std::size_t r = header ? 1 : 0; r < rows.size(); ++r) {
+    for (std::size_t r = header ? 1 : 0; r < rows.size() && !full; ++r) {
         if (r > (header ? 1u : 0u)) {
             c.gap_wanted = true;
             c.gap_prefix = frame.rest;
         }
-        for (std::size_t k = 0; k < columns; ++k) {
+        for (std::size_t k = 0; k < columns && !table_full(c, row_at[r], full); ++k) {
             Cells line;
             if (header) {
                 style(style_u_on, row_at[r], line);
@@ -673,7 +733,8 @@ void list(Converter& c, cmark_node* n, Frame& frame) {
         }
         first = false;
         const Cells mark = item_mark(c, n, item, number++);
-        Frame inner{nested(frame.first, mark), nested(frame.rest, blanks(width_of(mark), {}))};
+        Frame inner{nested(frame.first, mark),
+                    nested(frame.rest, blanks(width_of(mark), mark.front().at))};
         const std::size_t before = c.out.size();
         blocks(c, item, inner, tight);
         // An empty item still shows its mark.
@@ -719,16 +780,61 @@ void block(Converter& c, cmark_node* n, Frame& frame, bool tight) {
                                 ")");
             return;
         }
-        case CMARK_NODE_LIST: list(c, n, frame); return;
+        case CMARK_NODE_LIST:
         case CMARK_NODE_BLOCK_QUOTE: {
-            const Cells mark{{CellKind::glyph, bar, at, -1}, {CellKind::space, ' ', at, -1}};
-            Frame inner{nested(frame.first, mark), nested(frame.rest, mark)};
-            blocks(c, n, inner, false);
-            frame.first = frame.rest;
+            if (c.depth == nesting_limit) {
+                flat_blocks(c, n, frame);
+                return;
+            }
+            ++c.depth;
+            if (cmark_node_get_type(n) == CMARK_NODE_LIST) {
+                list(c, n, frame);
+            } else {
+                const Cells mark{{CellKind::glyph, bar, at, -1}, {CellKind::space, ' ', at, -1}};
+                Frame inner{nested(frame.first, mark), nested(frame.rest, mark)};
+                blocks(c, n, inner, false);
+                frame.first = frame.rest;
+            }
+            --c.depth;
             return;
         }
         default: blocks(c, n, frame, tight); return;
     }
+}
+
+void warn_nesting(Converter& c, SourcePosition at, int lines) {
+    if (c.nesting_told) return;
+    c.nesting_told = true;
+    std::string where;
+    if (lines > 1) where = " (on " + std::to_string(lines) + " lines)";
+    c.b.warning(at, "quotes and lists nested deeper than " + std::to_string(nesting_limit) +
+                        " levels are shown at the " + std::to_string(nesting_limit) + "th" + where);
+}
+
+// Blocks nested deeper than the screen shows, through indentation: the
+// leaf blocks below n in order, at the indentation reached, found by
+// cmark's iterator rather than by going down a level at a time.
+void flat_blocks(Converter& c, cmark_node* n, Frame& frame) {
+    warn_nesting(c, c.at(n), 1);
+    bool first = true;
+    cmark_iter* it = cmark_iter_new(n);
+    for (cmark_event_type e; (e = cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
+        cmark_node* x = cmark_iter_get_node(it);
+        const cmark_node_type t = cmark_node_get_type(x);
+        if (e != CMARK_EVENT_ENTER ||
+            (t != CMARK_NODE_PARAGRAPH && t != CMARK_NODE_HEADING && t != CMARK_NODE_CODE_BLOCK &&
+             t != CMARK_NODE_HTML_BLOCK && t != CMARK_NODE_THEMATIC_BREAK && type_of(x) != "table"))
+            continue;
+        if (!first) {
+            c.gap_wanted = true;
+            c.gap_prefix = frame.rest;
+        }
+        first = false;
+        block(c, x, frame, false);
+        cmark_iter_reset(it, x, CMARK_EVENT_EXIT);  // its inlines are laid out
+    }
+    cmark_iter_free(it);
+    frame.first = frame.rest;
 }
 
 void blocks(Converter& c, cmark_node* parent, Frame& frame, bool tight) {
@@ -770,7 +876,7 @@ bool is_link_list(cmark_node* list) {
 // Headings with their anchors and labels; the menu a list at the top gives,
 // and where a contents menu goes.
 void survey(Converter& c, cmark_node* document, const MarkdownOptions& options) {
-    std::set<std::string> taken;
+    TakenNames taken;
     std::map<std::string, int> seen;  // anchor -> repeats so far
     cmark_iter* it = cmark_iter_new(document);
     for (cmark_event_type e; (e = cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
@@ -793,6 +899,7 @@ void survey(Converter& c, cmark_node* document, const MarkdownOptions& options) 
         h.label = static_cast<int>(c.labels.size());
         c.labels.push_back(label_from_words(view, 1, view.size + 1, "section", taken));
         c.anchors.emplace(anchor, h.label);
+        c.heading_index.emplace(n, static_cast<int>(c.headings.size()));
         c.headings.push_back(std::move(h));
     }
     cmark_iter_free(it);
@@ -811,6 +918,244 @@ void survey(Converter& c, cmark_node* document, const MarkdownOptions& options) 
     }
     c.toc = !c.menu_list && (options.contents || c.headings.size() > 3);
     c.toc_after = title;
+}
+
+// --- what cmark-gfm reads ------------------------------------------------
+
+// The body as cmark-gfm is given it: what no viewer could show is taken out
+// first, so that neither cmark-gfm nor the layout spends on it more than the
+// source's size. Lines keep their numbers.
+struct BoundedBody {
+    std::string text;
+    std::vector<LineCut> cuts;     // in line order, and in order within a line
+    int nested_lines = 0;          // lines whose marks past nesting_limit were cut
+    LineCut first_nested;          // the first of them
+    std::vector<int> wide_tables;  // lines of delimiter rows past table_column_limit
+    // Rows of tables past table_cell_limit cells, left out: where and how many.
+    struct Rows {
+        int line = 0;
+        std::size_t count = 0;
+    };
+    std::vector<Rows> rows_left_out;
+};
+
+bool is_blank(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\r';
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && is_blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The marks of quotes and lists a line opens with: '>', a bullet, or a
+// number and '.' or ')', each after up to three spaces.
+struct LineMarks {
+    int count = 0;
+    std::size_t cut = 0;      // where the first mark past nesting_limit starts
+    std::size_t content = 0;  // where the text after the marks starts
+};
+
+LineMarks line_marks(std::string_view l) {
+    LineMarks m;
+    auto space = [&](std::size_t k) { return k < l.size() && (l[k] == ' ' || l[k] == '\t'); };
+    for (std::size_t p = 0;;) {
+        std::size_t q = p;
+        while (q < l.size() && q - p < 3 && l[q] == ' ')
+            ++q;
+        std::size_t end = q;
+        if (q < l.size() && l[q] == '>') {
+            end = q + 1 + (space(q + 1) ? 1 : 0);
+        } else if (q < l.size() && (l[q] == '-' || l[q] == '+' || l[q] == '*') && space(q + 1)) {
+            end = q + 2;
+        } else {
+            std::size_t d = q;
+            while (d < l.size() && d - q < 9 && l[d] >= '0' && l[d] <= '9')
+                ++d;
+            if (d > q && d < l.size() && (l[d] == '.' || l[d] == ')') && space(d + 1)) end = d + 2;
+        }
+        if (end == q) {
+            m.content = p;
+            return m;
+        }
+        if (m.count == nesting_limit) m.cut = p;
+        ++m.count;
+        p = end;
+    }
+}
+
+// The length of the run of `ch` that s opens with after up to three spaces.
+std::size_t opening_run(std::string_view s, char ch) {
+    std::size_t i = 0;
+    while (i < s.size() && i < 3 && s[i] == ' ')
+        ++i;
+    std::size_t n = 0;
+    while (i + n < s.size() && s[i + n] == ch)
+        ++n;
+    return n;
+}
+
+// A line that opens a block of its own, which ends a table: a heading, a
+// fence, a rule. (Others end one too; a table taken as longer than it is only
+// loses rows it could not have shown.)
+bool opens_block(std::string_view content) {
+    const std::size_t hashes = opening_run(content, '#');
+    if (hashes >= 1 && hashes <= 6 && (hashes == content.size() || is_blank(content[hashes])))
+        return true;
+    if (opening_run(content, '`') >= 3 || opening_run(content, '~') >= 3) return true;
+    for (const char ch : {'*', '-', '_'}) {
+        std::size_t n = 0;
+        bool other = false;
+        for (const char x : content) {
+            n += x == ch;
+            other = other || (x != ch && !is_blank(x));
+        }
+        if (n >= 3 && !other) return true;
+    }
+    return false;
+}
+
+// The columns of a table's delimiter row ("|---|:-:|"), or 0 when the line is none.
+std::size_t delimiter_columns(std::string_view content) {
+    if (content.find_first_of("|:") == std::string_view::npos) return 0;
+    if (content.starts_with('|')) content.remove_prefix(1);
+    if (content.ends_with('|')) content.remove_suffix(1);
+    std::size_t columns = 0;
+    for (std::size_t pos = 0; pos <= content.size(); ++columns) {
+        std::size_t end = content.find('|', pos);
+        if (end == std::string_view::npos) end = content.size();
+        std::string_view cell = trimmed(content.substr(pos, end - pos));
+        if (cell.starts_with(':')) cell.remove_prefix(1);
+        if (cell.ends_with(':')) cell.remove_suffix(1);
+        if (cell.empty() || cell.find_first_not_of('-') != std::string_view::npos) return 0;
+        pos = end + 1;
+    }
+    return columns;
+}
+
+// The pipes of a table row that end its cells, an escaped one ("\|") not.
+std::size_t count_pipes(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\')
+            ++i;
+        else
+            n += s[i] == '|';
+    }
+    return n;
+}
+
+// Where a row of `columns` cells ends: after the pipe that closes its last
+// cell (cells past it are dropped by cmark-gfm anyway); npos when it has no more.
+std::size_t row_end(std::string_view row, std::size_t columns) {
+    std::size_t cells = 0;
+    for (std::size_t i = row.starts_with('|') ? 1 : 0; i < row.size(); ++i) {
+        if (row[i] == '\\') {
+            ++i;
+        } else if (row[i] == '|' && ++cells == columns) {
+            return i + 1 < row.size() ? i + 1 : std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+BoundedBody bounded_body(std::string_view body) {
+    BoundedBody out;
+    out.text.reserve(body.size() + body.size() / 64);
+    std::size_t fence = 0;  // the length of the open fence at the margin, 0 when none
+    char fence_char = 0;
+    struct Table {
+        std::size_t columns = 0;  // 0 when no table is open
+        int marks = 0;
+        std::size_t rows = 0, rows_kept = 0;
+    } table;
+    // Every cell shows at least a byte, so once the tables have more than a
+    // document holds, the rows past that cannot fit.
+    std::size_t cells_left = table_cell_limit;
+    bool after_text = false;     // the line before holds text: a table's header may
+    std::size_t text_pipes = 0;  // the pipes of that text since a blank line
+    int line = 0;
+    std::string fed;
+    for (std::size_t pos = 0; pos < body.size();) {
+        std::size_t end = body.find('\n', pos);
+        end = end == std::string_view::npos ? body.size() : end + 1;
+        std::string_view l = body.substr(pos, end - pos);
+        const bool ended = l.ends_with('\n');
+        if (ended) l.remove_suffix(1);
+        pos = end;
+        ++line;
+        fed.assign(l);
+        // Code at the margin is code whatever it looks like, up to its fence.
+        if (fence > 0) {
+            if (opening_run(l, fence_char) >= fence &&
+                trimmed(l).find_first_not_of(fence_char) == std::string_view::npos)
+                fence = 0;
+            out.text += fed;
+            if (ended) out.text += '\n';
+            continue;
+        }
+        const LineMarks m = line_marks(l);
+        const std::string_view rest = l.substr(m.content);
+        const std::string_view content = trimmed(rest);
+        const std::size_t indent = std::min(rest.find_first_not_of(' '), rest.size());
+        for (const char ch : {'`', '~'}) {
+            const std::size_t run = opening_run(l, ch);
+            if (m.count == 0 && run >= 3 &&
+                (ch == '~' || l.find('`', l.find('`') + run) == std::string_view::npos)) {
+                fence = run;
+                fence_char = ch;
+            }
+        }
+        std::size_t keep = l.size();  // the bytes of the line cmark gets
+        if (table.columns > 0 &&
+            (content.empty() || m.count != table.marks || opens_block(content))) {
+            table.columns = 0;
+        } else if (table.columns > 0 && ++table.rows > table.rows_kept) {
+            if (table.rows == table.rows_kept + 1) out.rows_left_out.push_back({line, 0});
+            ++out.rows_left_out.back().count;
+            keep = 0;
+        } else if (table.columns > 0) {
+            cells_left -= std::min(cells_left, table.columns);
+            const std::size_t cut = row_end(rest, table.columns);
+            if (cut != std::string_view::npos) keep = m.content + cut;
+        } else if (after_text && indent < 4) {
+            const std::size_t columns = delimiter_columns(content);
+            if (columns > table_column_limit ||
+                (columns > 0 && text_pipes > table_column_limit + 1)) {
+                // No table to cmark: a backslash before the line keeps its text the same.
+                out.wide_tables.push_back(line);
+                fed.insert(m.content + indent, 1, '\\');
+                out.cuts.push_back({line, m.content + indent + 1, -1});
+            } else if (columns > 0) {
+                table = {columns, m.count, 0, cells_left / columns + 1};
+            }
+        }
+        after_text = !content.empty() && keep > 0;
+        text_pipes = after_text ? text_pipes + count_pipes(content) : 0;
+        if (keep < l.size()) {
+            fed.resize(keep);
+            out.cuts.push_back({line, keep, static_cast<std::ptrdiff_t>(l.size() - keep)});
+        }
+        if (keep > m.cut && m.count > nesting_limit) {
+            const std::size_t removed = m.content - m.cut;
+            fed.erase(m.cut, removed);
+            // It comes before any other cut of the line, whose place it moves.
+            const LineCut nested{line, m.cut, static_cast<std::ptrdiff_t>(removed)};
+            if (out.cuts.empty() || out.cuts.back().line != line) {
+                out.cuts.push_back(nested);
+            } else {
+                out.cuts.back().at -= removed;
+                out.cuts.insert(out.cuts.end() - 1, nested);
+            }
+            if (out.nested_lines++ == 0) out.first_nested = nested;
+        }
+        out.text += fed;
+        if (ended) out.text += '\n';
+    }
+    return out;
 }
 
 // The front matter: "name: value" lines between '---' lines at the top.
@@ -1011,14 +1356,32 @@ bool compile_markdown(std::string_view source, DocumentImage& image,
         c.source_lines.push_back(source.substr(pos, end - pos));
         pos = end + 1;
     }
-    const std::string_view body = source.substr(f.body_begin);
+    BoundedBody body = bounded_body(source.substr(f.body_begin));
+    c.cuts = std::move(body.cuts);
+    if (body.nested_lines > 0) {
+        const LineCut& first = body.first_nested;
+        warn_nesting(c, {first.line + c.line_offset, static_cast<int>(first.at) + 1},
+                     body.nested_lines);
+    }
+    for (const int line : body.wide_tables) {
+        c.b.warning({line + c.line_offset, 1}, "a table of more than " +
+                                                   std::to_string(table_column_limit) +
+                                                   " columns is read as text");
+    }
+    for (const BoundedBody::Rows& r : body.rows_left_out) {
+        c.b.warning({r.line + c.line_offset, 1},
+                    "the table has more cells than a document holds (" +
+                        std::to_string(table_cell_limit) + "); its " + std::to_string(r.count) +
+                        (r.count == 1 ? " row from here on is" : " rows from here on are") +
+                        " left out");
+    }
     cmark_gfm_core_extensions_ensure_registered();
     std::unique_ptr<cmark_parser, ParserFree> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
     for (const char* name : {"table", "tasklist"}) {
         if (cmark_syntax_extension* e = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser.get(), e);
     }
-    cmark_parser_feed(parser.get(), body.data(), body.size());
+    cmark_parser_feed(parser.get(), body.text.data(), body.text.size());
     const std::unique_ptr<cmark_node, DocumentFree> document(cmark_parser_finish(parser.get()));
     if (!document) {
         add_diagnostic(diagnostics, diagnostic_at(1, 1, "cmark-gfm could not read the source"));

@@ -527,11 +527,39 @@ std::string stem_of(const std::string& source) {
     return stem.empty() ? "document" : stem;
 }
 
+// The folder --target all writes into, made when it is missing (its parent
+// must exist, as for any output); false after saying why not.
+bool make_folder(const std::string& folder) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder, ec))) {
+        file_error(folder, "is no folder; --target all writes into a folder");
+        return false;
+    }
+    std::filesystem::path path(folder);
+    if (!path.has_filename()) path = path.parent_path();  // "viewers/"
+    std::filesystem::path parent = path.parent_path();
+    if (parent.empty()) parent = ".";
+    if (!std::filesystem::is_directory(parent, ec)) {
+        const bool missing = !std::filesystem::exists(parent, ec);
+        file_error(folder, "cannot make the folder: '" + parent.string() +
+                               (missing ? "' does not exist" : "' is no folder"));
+        return false;
+    }
+    if (!std::filesystem::create_directory(path, ec) && ec) {
+        file_error(folder, "cannot make the folder: " + ec.message());
+        return false;
+    }
+    return true;
+}
+
 // Every installed engine's viewer into the folder: all are made before the
-// first is written, so a bad engine leaves nothing behind.
+// first is written, so a bad engine leaves nothing behind (not even the
+// folder).
 int build_all(const Arguments& a, const pellix::DocumentImage& image) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(a.output, ec))
+    if (std::filesystem::exists(std::filesystem::symlink_status(a.output, ec)) &&
+        !std::filesystem::is_directory(a.output, ec))
         return file_error(a.output, "is no folder; --target all writes into a folder");
     struct Viewer {
         std::string path, bytes;
@@ -563,6 +591,7 @@ int build_all(const Arguments& a, const pellix::DocumentImage& image) {
         say("pellix: error: no engine is installed; 'pellix targets' says where they go");
         return exit_problems;
     }
+    if (!make_folder(a.output)) return exit_problems;
     for (const Viewer& v : viewers) {
         if (const int status = write_output(v.path, v.bytes, v.executable); status != exit_ok)
             return status;
@@ -581,8 +610,9 @@ int build_command(const Arguments& a) {
         say("pellix: error: " + error);
         return exit_problems;
     }
+    // Windows finds MYDOC.EXE as well as mydoc.exe.
     if (!target.suffix.empty() && target.container != pellix::Container::html &&
-        !a.output.ends_with(target.suffix))
+        "." + extension_of(a.output) != target.suffix)
         say("pellix: warning: '" + a.output + "' does not end in " + std::string(target.suffix) +
             "; " + std::string(target.name) + " runs programs by that name only");
     std::string bytes;

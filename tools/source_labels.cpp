@@ -68,8 +68,12 @@ void resolve_labels(Builder& r, bool title) {
     origin.reserve(text.capacity());
     std::size_t from = 0;
     std::size_t added = 0;  // digits written so far: how far the old text has moved
+    // Sections begin in text order, so each moves once, by the digits before it.
+    std::size_t moved = 0;  // sections moved so far
     for (MarkupLink& link : out.links) {
         const std::size_t after_marker = link.marker + 1;
+        for (; moved < r.sections.size() && r.sections[moved].begin < after_marker; ++moved)
+            r.sections[moved].begin += added;
         text.append(out.text, from, after_marker - from);
         origin.insert(origin.end(), out.origin.begin() + static_cast<std::ptrdiff_t>(from),
                       out.origin.begin() + static_cast<std::ptrdiff_t>(after_marker));
@@ -89,11 +93,10 @@ void resolve_labels(Builder& r, bool title) {
         origin.insert(origin.end(), digits.size(), at);
         link.digits = digits.size();
         link.resolved = true;
-        for (BuilderSection& section : r.sections) {
-            if (section.begin >= after_marker + added) section.begin += digits.size();
-        }
         added += digits.size();
     }
+    for (; moved < r.sections.size(); ++moved)
+        r.sections[moved].begin += added;
     text.append(out.text, from);
     origin.insert(origin.end(), out.origin.begin() + static_cast<std::ptrdiff_t>(from),
                   out.origin.end());

@@ -1,9 +1,11 @@
-#include <unistd.h>
-
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "console/console.h"
+#include "console/platform.h"
 #include "page/colour_scheme.h"
 #include "viewer/colour_argument.h"
 #include "viewer/plain_text.h"
@@ -12,11 +14,17 @@
 namespace {
 
 // The program's name as a message starts with it: the command without its
-// folders.
-const char* program_name(const char* command) {
-    const char* name = command != nullptr && command[0] != '\0' ? command : "viewer";
-    for (const char* p = name; *p != '\0'; ++p) {
-        if (*p == '/' || *p == '\\') name = p + 1;
+// folders, and without the ".exe" a Windows program is started with.
+std::string_view program_name(const char* command) {
+    std::string_view name = command != nullptr && command[0] != '\0' ? command : "viewer";
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    if (name.size() > 4) {
+        const std::string_view end = name.substr(name.size() - 4);
+        bool exe = true;
+        for (std::size_t i = 0; i < 4; ++i)
+            exe = exe && std::tolower(static_cast<unsigned char>(end[i])) == ".exe"[i];
+        if (exe) name.remove_suffix(4);
     }
     return name;
 }
@@ -37,7 +45,10 @@ int write_document_text(const char* command, int argument_count, const char* arg
             nullptr);
     }
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    std::perror(program_name(command));
+    const int error = errno;
+    const std::string_view name = program_name(command);
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(name.size()), name.data(),
+                 std::strerror(error));
     return 1;
 }
 
@@ -46,7 +57,8 @@ int write_document_text(const char* command, int argument_count, const char* arg
 int main(int argc, char** argv) {
     const int argument_count = argc - 1;
     const char* first_argument = argc > 1 ? argv[1] : nullptr;
-    if (!isatty(STDOUT_FILENO)) return write_document_text(argv[0], argument_count, first_argument);
+    if (!pellix::platform_output_is_display())
+        return write_document_text(argv[0], argument_count, first_argument);
     // Static: the line table alone is 14 KB, and nothing is allocated later.
     static pellix::Console console;
     static pellix::Viewer viewer;

@@ -248,8 +248,24 @@
 
   // --- the page's side of the engine ---------------------------------------
 
+  // Keys the engine's queue had no room for, in order, as [extended, code]:
+  // it takes them back as it frees (page.refill).
+  let heldKeys = [];
+
   const page = {
     wake: null,
+    // True when keys are still held after the queue filled again.
+    refill() {
+      while (heldKeys.length > 0) {
+        const [extended, code] = heldKeys[0];
+        if (engine._pellix_web_code(extended, code) !== 1) return true;
+        heldKeys.shift();
+      }
+      return false;
+    },
+    dropKeys() {
+      heldKeys = [];
+    },
     show(glyphs, attrs, changed, bright, cursor, keyWait, keyAnswers) {
       const all = bright !== last.bright;
       last.bright = bright;
@@ -339,6 +355,7 @@
     }
     running = true;
     page.wake = null;
+    heldKeys = [];
     const module = {
       wasmBinary: wasm,
       arguments: colour ? [colour] : [],
@@ -390,8 +407,18 @@
   function sendCode(extended, code) {
     if (!running) { start(); return; }
     if (!engine) return;
-    engine._pellix_web_code(extended, code);
+    if (engine._pellix_web_code(extended, code) === 2) heldKeys.push([extended, code]);
     wakeEngine();
+  }
+
+  // The key event whose names were passed: false when the browser keeps it.
+  function giveKey(mods) {
+    const r = engine._pellix_web_key(mods);
+    if (r === 2) {
+      const v = engine._pellix_web_key_code(mods);
+      heldKeys.push([v >> 8, v & 255]);
+    }
+    return r !== 0;
   }
 
   // Characters as the keys that type them.
@@ -399,7 +426,7 @@
     if (!engine) return;
     for (const ch of text) {
       passNames(ch, "");
-      engine._pellix_web_key(0);
+      giveKey(0);
     }
     wakeEngine();
   }
@@ -430,7 +457,7 @@
     // A phone's keyboard composing a word: its text comes as input.
     if (e.isComposing) return;
     passNames(e.key, e.code);
-    if (engine._pellix_web_key(modifiers(e))) {
+    if (giveKey(modifiers(e))) {
       e.preventDefault();
       wakeEngine();
     }

@@ -113,6 +113,10 @@ HeadlessResult headless_result(int exit_code) {
     return HeadlessResult{RunEnd::exited, exit_code};
 }
 
+bool platform_output_is_display() {
+    return true;
+}
+
 PlatformDisplay platform_open() {
     PlatformDisplay d;
     d.start_attr = state.setup.start_attr;

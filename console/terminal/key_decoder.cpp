@@ -141,8 +141,18 @@ DecodeResult tilde_key(int n, Mod mod) {
     }
 }
 
+DecodeResult need_more() {
+    return {DecodeStatus::need_more, {}, false, {}};
+}
+
 DecodeResult finish_csi(KeyDecoder& d, char32_t final) {
     d.state = KeyDecoder::State::ground;
+    // X10 mouse report: three raw bytes follow (button, column, row).
+    if (final == 'M' && d.param_length == 0) {
+        d.state = KeyDecoder::State::mouse;
+        d.mouse_left = 3;
+        return need_more();
+    }
     if (d.param_length > 0 && d.params[0] == '?') return reply_of(d, final);
     int p1 = 0, p2 = 0;
     if (!read_params(d, p1, p2)) return nothing();
@@ -169,10 +179,32 @@ DecodeResult ground(KeyDecoder& d, char32_t ch) {
     return plain(static_cast<std::uint8_t>(b));
 }
 
+// The letters after Esc that open a string a terminal sends whole (a title
+// or colour report, a DECRQSS answer): OSC, DCS, APC, PM and SOS.
+bool opens_control_string(char32_t ch) {
+    return ch == ']' || ch == 'P' || ch == '_' || ch == '^' || ch == 'X';
+}
+
+// The string ends with ST (Esc \, or the C1 byte) or BEL; anything else in
+// it, spaces and letters included, belongs to it and is no key.
+DecodeResult in_control_string(KeyDecoder& d, char32_t ch) {
+    d.string_started = true;
+    if (ch == 7 || ch == 0x9C) {
+        d.state = KeyDecoder::State::ground;
+        return nothing();
+    }
+    if (ch == esc) d.state = KeyDecoder::State::string_escape;
+    return need_more();
+}
+
 }  // namespace
 
 bool decoder_idle(const KeyDecoder& d) {
     return d.state == KeyDecoder::State::ground;
+}
+
+bool decoder_wants_raw_bytes(const KeyDecoder& d) {
+    return d.state == KeyDecoder::State::mouse;
 }
 
 DecodeResult decode_char(KeyDecoder& d, char32_t ch) {
@@ -191,6 +223,12 @@ DecodeResult decode_char(KeyDecoder& d, char32_t ch) {
                 d.param_length = 0;
                 d.params_cut = false;
                 return {DecodeStatus::need_more, {}, false, {}};
+            }
+            if (opens_control_string(ch)) {
+                d.state = State::control_string;
+                d.string_opener = ch;
+                d.string_started = false;
+                return need_more();
             }
             d.state = State::ground;
             // Esc Esc: the first is a lone Esc, the second starts afresh.
@@ -227,14 +265,33 @@ DecodeResult decode_char(KeyDecoder& d, char32_t ch) {
             if (ch >= 'A' && ch <= 'E') return key_of(function_keys[ch - 'A'], Mod::none);
             if (ch >= 0x20 && ch <= 0x7E) return nothing();
             return {DecodeStatus::nothing, {}, true, {}};
+        case State::control_string: return in_control_string(d, ch);
+        case State::string_escape:
+            if (ch == '\\') {
+                d.state = State::ground;
+                return nothing();
+            }
+            // Esc and something else ends the string: they are read as
+            // they would be outside it.
+            d.state = State::escape;
+            return decode_char(d, ch);
+        case State::mouse:
+            if (--d.mouse_left == 0) {
+                d.state = State::ground;
+                return nothing();
+            }
+            return need_more();
     }
     return nothing();
 }
 
 DecodeResult decode_timeout(KeyDecoder& d) {
-    const bool lone_escape = d.state == KeyDecoder::State::escape;
+    const KeyDecoder::State was = d.state;
     d.state = KeyDecoder::State::ground;
-    if (lone_escape) return plain(27);
+    if (was == KeyDecoder::State::escape) return plain(27);
+    // Typed, Esc P is Alt-P: nothing of a string came after it in time.
+    if (was == KeyDecoder::State::control_string && !d.string_started)
+        return alt_key(d.string_opener);
     return nothing();
 }
 

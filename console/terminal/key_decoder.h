@@ -43,11 +43,25 @@ struct DecodeResult {
 };
 
 struct KeyDecoder {
-    enum class State : std::uint8_t { ground, escape, csi, csi_bracket, ss3 } state = State::ground;
+    enum class State : std::uint8_t {
+        ground,
+        escape,
+        csi,
+        csi_bracket,
+        ss3,
+        control_string,  // OSC, DCS, APC, PM or SOS: swallowed up to its end
+        string_escape,   // an Esc inside one: the end, or a new sequence
+        mouse            // an X10 mouse report's three raw bytes
+    } state = State::ground;
     static constexpr int param_capacity = 16;
     char params[param_capacity] = {};  // parameter and intermediate bytes of a CSI
     int param_length = 0;
     bool params_cut = false;  // more came than params holds: no key, though still a reply
+    // The letter after Esc that opened a control string, and whether anything
+    // followed it: Esc and that letter alone, cut by a pause, are an Alt key.
+    char32_t string_opener = 0;
+    bool string_started = false;
+    int mouse_left = 0;
 };
 
 // ch is a Unicode character as the terminal library delivers it (an ASCII
@@ -56,6 +70,9 @@ DecodeResult decode_char(KeyDecoder& d, char32_t ch);
 // The next character did not come in time: a pending Esc is a lone Esc.
 DecodeResult decode_timeout(KeyDecoder& d);
 bool decoder_idle(const KeyDecoder& d);
+// A mouse report's coordinates are raw bytes, not characters: the caller
+// hands them over undecoded while this holds.
+bool decoder_wants_raw_bytes(const KeyDecoder& d);
 
 // The key a whole byte string stands for (such as a terminfo key definition),
 // or nothing when it is not exactly one known key.

@@ -74,6 +74,16 @@ void compose(const Console& c, bool send = true) {
     if (send) flush_output();
 }
 
+void read_input();
+
+// What was typed before the questions go out is keys, never their answers.
+void read_typed_ahead() {
+    for (int reads = 0; reads < 8 && term.gone_code < 0 && input_room(term.vt.input) > 0; ++reads) {
+        if (!tty_wait(term.tty, 0, true).input) return;
+        read_input();
+    }
+}
+
 bool start() {
     if (term.started) return true;
     if (term.failed) return false;
@@ -87,6 +97,7 @@ bool start() {
     tty_raw(term.tty, true);
     read_layout();
     prepare_crash_restore();
+    read_typed_ahead();
     vt_enter(term.vt, tty_now_ms(), output);
     return true;
 }
@@ -124,7 +135,7 @@ void suspend() {
 void act_on_signals() {
     drain_wake_pipe();
     if (const int sig = take_stop_signal()) mark_gone(128 + sig);
-    if (take_interrupt()) feed_byte(term.vt.input, 3);  // the break request
+    if (take_interrupt()) note_break(term.vt.input);
     if (take_suspend()) suspend();
     if (take_resize()) {
         read_layout();
@@ -163,11 +174,27 @@ void await_replies() {
     }
 }
 
+// Reads what is waiting, no more than the key queue has room for: the rest
+// stays with the terminal until the viewer takes keys.
+void read_input() {
+    std::uint8_t bytes[256];
+    const std::size_t room = input_room(term.vt.input);
+    const long n = tty_read(term.tty, bytes, room < sizeof bytes ? room : sizeof bytes);
+    if (n > 0) {
+        feed(bytes, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+        // The terminal hung up or the input ended.
+        act_on_signals();
+        mark_gone(stop_signal_seen() != 0 ? 128 + stop_signal_seen() : 1);
+    }
+}
+
 // Reads what the terminal sent, waiting up to wait_ms (-1: until something
 // comes). A key sequence left open longer than the escape delay is given up.
 void pump(int wait_ms) {
     act_on_signals();
-    if (term.gone_code >= 0 || !term.started) return;
+    // A break request from outside is a key already: the wait is over.
+    if (term.gone_code >= 0 || !term.started || term.vt.input.count > 0) return;
     const long long deadline = vt_deadline(term.vt);
     if (deadline >= 0) {
         const long long now = tty_now_ms();
@@ -184,16 +211,7 @@ void pump(int wait_ms) {
         return;
     }
     if (ready.woken) act_on_signals();
-    if (!ready.input) return;
-    std::uint8_t bytes[256];
-    const long n = tty_read(term.tty, bytes, sizeof bytes);
-    if (n > 0) {
-        feed(bytes, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-        // The terminal hung up or the input ended.
-        act_on_signals();
-        mark_gone(stop_signal_seen() != 0 ? 128 + stop_signal_seen() : 1);
-    }
+    if (ready.input) read_input();
 }
 
 // The program ended before it showed the screen: what the console wrote goes
@@ -236,6 +254,10 @@ const char* escaped(const char* text, char* out, std::size_t size) {
 }
 
 }  // namespace
+
+bool platform_output_is_display() {
+    return tty_output_is_terminal();
+}
 
 PlatformDisplay platform_open() {
     EnvironmentValues env;

@@ -9,14 +9,14 @@ namespace {
 
 constexpr std::uint8_t ctrl_c = 3, ctrl_l = 12, ctrl_z = 26;
 
-// A queue that cannot take a whole key drops it: typing far ahead of a
-// busy viewer loses keys rather than splitting one.
+// Reading no more than input_room() keeps the queue from filling; the
+// check only keeps a caller that does not from writing past its end.
 void push_key(TerminalInput& in, const PcKey& key) {
+    if (!key.extended && key.code == ctrl_c) in.break_seen = true;
     const int need = key.extended ? 2 : 1;
     if (in.count + need > TerminalInput::capacity) return;
     if (key.extended) in.codes[in.count++] = 0;
     in.codes[in.count++] = key.code;
-    if (!key.extended && key.code == ctrl_c) in.break_seen = true;
 }
 
 // More answers than were asked for are dropped.
@@ -51,6 +51,7 @@ char32_t locale_char(std::uint8_t byte) {
 }  // namespace
 
 TerminalAction feed_byte(TerminalInput& in, std::uint8_t byte) {
+    if (decoder_wants_raw_bytes(in.decoder)) return feed_char(in, byte);
     if (in.partial_left > 0) {
         if ((byte & 0xC0) == 0x80) {
             in.partial = (in.partial << 6) | (byte & 0x3F);
@@ -72,6 +73,15 @@ TerminalAction feed_byte(TerminalInput& in, std::uint8_t byte) {
         in.partial_left = 3;
     }
     return TerminalAction::none;
+}
+
+std::size_t input_room(const TerminalInput& in) {
+    const int free_codes = TerminalInput::capacity - in.count - 4;
+    return free_codes > 0 ? static_cast<std::size_t>(free_codes / 2) : 0;
+}
+
+void note_break(TerminalInput& in) {
+    push_key(in, PcKey{false, ctrl_c});
 }
 
 bool input_in_sequence(const TerminalInput& in) {

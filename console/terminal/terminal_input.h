@@ -21,7 +21,9 @@ struct TerminalInput {
     char32_t partial = 0;
     int partial_left = 0;
     // Key codes not yet taken; an extended key is two (0, then its scan code).
-    static constexpr int capacity = 64;
+    // The back end reads no more than input_room() bytes at a time, so a
+    // burst of typing waits in the terminal rather than being lost here.
+    static constexpr int capacity = 1024;
     std::uint8_t codes[capacity];
     int count = 0;
     bool break_seen = false;  // a Ctrl-C came (the break request)
@@ -34,6 +36,12 @@ struct TerminalInput {
 // One byte from the terminal. Ctrl-Z asks to suspend and is no key; Ctrl-L
 // asks for a repaint and is still a key (whatever it means to the program).
 TerminalAction feed_byte(TerminalInput& in, std::uint8_t byte);
+// How many bytes may be fed now with room for every key they can make: a
+// byte ends at most one key, and a timeout (an Alt key at most) and a
+// break request may add theirs.
+std::size_t input_room(const TerminalInput& in);
+// A break request from outside the terminal (SIGINT): queued as Ctrl-C is.
+void note_break(TerminalInput& in);
 // Whether a sequence is waiting for its next byte (a pending Esc).
 bool input_in_sequence(const TerminalInput& in);
 // No byte came in time: a pending Esc is a lone Esc.

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 namespace pellix {
 
@@ -70,23 +70,66 @@ void handle(int sig, void (*handler)(int), int flags = 0) {
     sigaction(sig, &sa, nullptr);
 }
 
+// What the program does with a signal while it holds the terminal.
+enum class Role : std::uint8_t {
+    leave,      // its default does not end the program, or it cannot be caught
+    interrupt,  // the break request
+    suspend,
+    resize,
+    crash,  // a fault: the terminal is put back at once, then the default ends it
+    stop,   // any other ending signal: noted, and the program ends with 128 + it
+};
+
+Role role_of(int sig) {
+    switch (sig) {
+        case SIGINT: return Role::interrupt;
+        case SIGTSTP: return Role::suspend;
+        case SIGWINCH: return Role::resize;
+        // Raised by the program's own fault (or abort): no way back to a wait.
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGFPE:
+        case SIGILL:
+        case SIGABRT:
+        case SIGSYS:
+        case SIGTRAP: return Role::crash;
+        // The few whose default is to go on, stop or continue, and the two
+        // that cannot be caught.
+        case SIGCHLD:
+        case SIGCONT:
+        case SIGURG:
+        case SIGSTOP:
+        case SIGTTIN:
+        case SIGTTOU:
+        case SIGKILL: return Role::leave;
+        default: return Role::stop;
+    }
+}
+
 }  // namespace
 
 int install_signal_handlers() {
     if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         wake_pipe[0] = wake_pipe[1] = -1;
     }
-    // No SA_RESTART: a wait that a signal interrupts looks at the notes.
-    handle(SIGINT, on_interrupt);
-    // Every other signal that would end the program: it gives the terminal
-    // back first, and ends with 128 + the signal.
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
-                    SIGVTALRM, SIGPROF})
-        handle(sig, on_stop);
-    handle(SIGTSTP, on_suspend);
-    handle(SIGWINCH, on_resize);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        handle(sig, on_crash, SA_RESETHAND);
+    // Every signal the system has, the real-time ones included; numbers the C
+    // library keeps for itself refuse a handler and are passed over.
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        struct sigaction before {};
+        if (sigaction(sig, nullptr, &before) != 0) continue;
+        // One that was ignored when the program started stays ignored, as
+        // nohup and a shell's background jobs expect.
+        if (before.sa_handler == SIG_IGN) continue;
+        // No SA_RESTART: a wait that a signal interrupts looks at the notes.
+        switch (role_of(sig)) {
+            case Role::leave: break;
+            case Role::interrupt: handle(sig, on_interrupt); break;
+            case Role::suspend: handle(sig, on_suspend); break;
+            case Role::resize: handle(sig, on_resize); break;
+            case Role::crash: handle(sig, on_crash, SA_RESETHAND); break;
+            case Role::stop: handle(sig, on_stop); break;
+        }
+    }
     return wake_pipe[0];
 }
 

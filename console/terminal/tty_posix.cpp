@@ -25,6 +25,10 @@ void tty_complain(const char* text) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text);
 }
 
+bool tty_output_is_terminal() {
+    return ::isatty(STDOUT_FILENO) != 0;
+}
+
 bool tty_open(Tty& t) {
     if (::isatty(STDIN_FILENO)) {
         t.in_fd = STDIN_FILENO;

@@ -23,6 +23,8 @@ struct Tty {
 
 // The locale's character set, taken from the environment: whether it is UTF-8.
 bool tty_locale_utf8();
+// Standard output is a terminal.
+bool tty_output_is_terminal();
 // Says "<program>: <text>" on standard error, with a line end.
 void tty_complain(const char* text);
 

@@ -113,7 +113,9 @@ VtEvents vt_feed(VtSession& s, const std::uint8_t* bytes, std::size_t n, long lo
             case TerminalAction::none: break;
         }
     }
-    // The terminal's answers: a mode found off is switched on at once.
+    // The terminal's answers: a mode found off is switched on at once. An
+    // answer later than the wait allows is no answer: it may be a paste.
+    if (now >= s.replies_due) s.modes.awaiting = false;
     TerminalReply reply;
     while (take_reply(s.input, reply)) {
         const ModeBytes now_on = note_reply(s.modes, reply);

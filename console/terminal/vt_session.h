@@ -16,9 +16,10 @@
 
 namespace pellix {
 
-// How long after the start's questions a quitting viewer still waits for
-// their answers, so that none reaches the shell.
-inline constexpr int reply_wait_ms = 500;
+// How long after the start's questions their answers count (later ones may
+// be a paste), and a quitting viewer still waits for them, so that none
+// reaches the shell. Long enough for a terminal at the end of a slow link.
+inline constexpr int reply_wait_ms = 1000;
 
 struct VtSession {
     TerminalDescription description;
@@ -69,7 +70,8 @@ void vt_bell(VtSession& s);
 void vt_forget(VtSession& s);
 
 // Bytes from the terminal at time now. Keys queue in s.input; a mode found
-// off is switched on by bytes appended to out.
+// off is switched on by bytes appended to out. Answers count only between
+// vt_enter's questions and the closing answer or the end of the wait.
 VtEvents vt_feed(VtSession& s, const std::uint8_t* bytes, std::size_t n, long long now,
                  WriterOutput& out);
 // When a started sequence is given up (a lone Esc becomes Esc), or -1.

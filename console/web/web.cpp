@@ -46,6 +46,9 @@ struct WebInput {
     std::uint8_t codes[capacity];
     int count = 0;
     bool break_seen = false;
+    // Keys that came while the queue was full wait in the page, in order,
+    // and come in as it frees: a paste or a burst loses none.
+    bool page_holds_keys = false;
 };
 
 WebScreen screen;
@@ -70,6 +73,10 @@ EM_JS(void, pellix_js_show, (const char16_t* glyphs, const std::uint8_t* attrs,
 });
 EM_JS(void, pellix_js_bell, (), { Module.page.bell(); });
 EM_JS(void, pellix_js_ended, (int code), { Module.page.ended(code); });
+// Gives back keys the page holds while the queue has room; 1 when some are
+// still held.
+EM_JS(int, pellix_js_refill, (), { return Module.page.refill() ? 1 : 0; });
+EM_JS(void, pellix_js_drop_keys, (), { Module.page.dropKeys(); });
 EM_ASYNC_JS(void, pellix_js_wait_key, (), {
     await new Promise(resolve => { Module.page.wake = resolve; });
 });
@@ -84,6 +91,23 @@ namespace {
 
 void push_code(std::uint8_t code) {
     if (input.count < WebInput::capacity) input.codes[input.count++] = code;
+}
+
+// Queues a whole key, or tells the page to hold it (2) behind any it holds.
+int queue_or_hold(bool extended, std::uint8_t code) {
+    if (input.page_holds_keys || input.count + (extended ? 2 : 1) > WebInput::capacity) {
+        input.page_holds_keys = true;
+        return 2;
+    }
+    if (extended) push_code(0);
+    push_code(code);
+    return 1;
+}
+
+void take_from_page() {
+    if (!input.page_holds_keys) return;
+    input.page_holds_keys = false;  // the page's keys now queue again
+    if (pellix_js_refill() != 0) input.page_holds_keys = true;
 }
 
 }  // namespace
@@ -107,25 +131,21 @@ WebKey key_of_event(int modifiers) {
 
 extern "C" {
 
-// The key event whose names the page left in key_names: 1 when it is a key
-// of the viewer (queued, and the page keeps it from the browser), 0 when
-// the browser is to have it.
+// The key event whose names the page left in key_names: 0 when the browser
+// is to have it; for a key of the viewer (which the page keeps from the
+// browser) 1 when it is queued, 2 when the page is to hold it and give it
+// again (pellix_web_key_code says what it is). A break is noted at once.
 EMSCRIPTEN_KEEPALIVE int pellix_web_key(int modifiers) {
     const WebKey k = key_of_event(modifiers);
     if (!k.known) return 0;
-    // A whole key or none: an extended key is two codes.
-    if (input.count + (k.extended ? 2 : 1) > WebInput::capacity) return 1;
-    if (k.extended) push_code(0);
-    push_code(k.code);
     if (k.is_break) input.break_seen = true;
-    return 1;
+    return queue_or_hold(k.extended, k.code);
 }
 
-// A key the page's buttons send: a plain code, or an extended key's scan code.
-EMSCRIPTEN_KEEPALIVE void pellix_web_code(int extended, int code) {
-    if (input.count + (extended ? 2 : 1) > WebInput::capacity) return;
-    if (extended) push_code(0);
-    push_code(static_cast<std::uint8_t>(code));
+// A key the page's buttons send, or one it held: a plain code, or an
+// extended key's scan code. 1 queued, 2 for the page to hold.
+EMSCRIPTEN_KEEPALIVE int pellix_web_code(int extended, int code) {
+    return queue_or_hold(extended != 0, static_cast<std::uint8_t>(code));
 }
 
 // What the key event in key_names would give, without queueing it: the
@@ -137,6 +157,10 @@ EMSCRIPTEN_KEEPALIVE int pellix_web_key_code(int modifiers) {
 }
 
 }  // extern "C"
+
+bool platform_output_is_display() {
+    return true;
+}
 
 PlatformDisplay platform_open() {
     screen = WebScreen{};
@@ -180,11 +204,12 @@ void platform_show(const Console& c) {
 }
 
 bool platform_key_waiting() {
+    take_from_page();
     return input.count > 0;
 }
 
 Exit platform_wait_key() {
-    while (input.count == 0)
+    for (take_from_page(); input.count == 0; take_from_page())
         pellix_js_wait_key();
     return Exit{};
 }
@@ -194,11 +219,14 @@ Key platform_take_key() {
     const std::uint8_t code = input.codes[0];
     --input.count;
     std::memmove(input.codes, input.codes + 1, static_cast<std::size_t>(input.count));
+    take_from_page();
     return Key{code, false, Exit{}};
 }
 
 void platform_flush_keys() {
     input.count = 0;
+    if (input.page_holds_keys) pellix_js_drop_keys();
+    input.page_holds_keys = false;
 }
 
 bool platform_break_noted() {

@@ -45,9 +45,18 @@ struct WinConsole {
     CHAR_INFO scratch[screen_cells];
     const Console* console = nullptr;  // what a repaint during a wait shows
     bool bell_pending = false;
+    bool output_refused = false;  // even a whole repaint failed
+    unsigned wheel_lines = 3;     // lines a notch of the wheel moves
     static constexpr int capacity = 64;
     std::uint8_t codes[capacity];
     int count = 0;
+    // Records read but not yet turned into keys, and the repeats of the key
+    // being turned: taken as the queue frees, so a held key or a paste loses
+    // nothing.
+    INPUT_RECORD records[32];
+    DWORD record_count = 0, record_at = 0;
+    WinKey repeating{};
+    DWORD repeats_left = 0;
     bool break_seen = false;
     int gone_code = -1;
     // Set by the control handler, which runs on a thread of its own.
@@ -96,11 +105,11 @@ void push_code(std::uint8_t code) {
 }
 
 void push_key(const WinKey& k) {
+    if (k.is_break) con.break_seen = true;
     // A whole key or none: an extended key is two codes.
     if (con.count + (k.extended ? 2 : 1) > WinConsole::capacity) return;
     if (k.extended) push_code(0);
     push_code(k.code);
-    if (k.is_break) con.break_seen = true;
 }
 
 // What the handler noted: acted on here, between reads.
@@ -109,14 +118,16 @@ void act_on_notes() {
     if (con.closing) mark_gone(gone_exit_code);
 }
 
+// scratch holds the cells of all of r; the rows above the window stay out.
 bool write_cells(const CellRect& r, int first_row) {
-    const int top = std::max<int>(r.top, first_row - 1);
-    if (top > r.bottom) return true;
+    const WindowRows w = rows_in_window(r, first_row);
+    if (w.rows == 0) return true;
     const COORD size{static_cast<SHORT>(r.right - r.left + 1),
-                     static_cast<SHORT>(r.bottom - top + 1)};
-    SMALL_RECT target{static_cast<SHORT>(r.left), static_cast<SHORT>(top - (first_row - 1)),
-                      static_cast<SHORT>(r.right), static_cast<SHORT>(r.bottom - (first_row - 1))};
-    return WriteConsoleOutputW(con.out, con.scratch, size, COORD{0, 0}, &target) != 0;
+                     static_cast<SHORT>(r.bottom - r.top + 1)};
+    SMALL_RECT target{static_cast<SHORT>(r.left), static_cast<SHORT>(w.top),
+                      static_cast<SHORT>(r.right), static_cast<SHORT>(w.top + w.rows - 1)};
+    return WriteConsoleOutputW(con.out, con.scratch, size, COORD{0, static_cast<SHORT>(w.skip)},
+                               &target) != 0;
 }
 
 void fill_scratch(const Console& c, const CellRect& r) {
@@ -125,7 +136,8 @@ void fill_scratch(const Console& c, const CellRect& r) {
         for (int col = r.left; col <= r.right; ++col) {
             const Cell& cell = c.cells[row * screen_columns + col];
             con.scratch[i].Char.UnicodeChar = static_cast<WCHAR>(console_glyph(cell.ch));
-            con.scratch[i].Attributes = console_attribute(cell.attr, c.bright_backgrounds);
+            con.scratch[i].Attributes =
+                console_attribute(cell.attr, c.bright_backgrounds, con.monochrome);
             ++i;
         }
     }
@@ -211,12 +223,51 @@ bool start() {
         SetConsoleScreenBufferSize(con.out, COORD{columns, rows});
     }
     SetConsoleActiveScreenBuffer(con.out);
-    // Whole keys, Ctrl-C among them, and window size changes; no line
-    // editing, echo, or selecting with the mouse.
-    SetConsoleMode(con.in, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+    // Whole keys, Ctrl-C among them, window size changes and the mouse's
+    // wheel; no line editing or echo. Selecting with the mouse stays as the
+    // user had it: where it is on, the console keeps the mouse to itself.
+    SetConsoleMode(con.in, ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS |
+                               (con.saved_in_mode & ENABLE_QUICK_EDIT_MODE));
+    UINT lines = 0;
+    if (SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0))
+        con.wheel_lines = lines > screen_rows ? screen_rows - 3 : lines;
     con.started = true;
     read_layout();
     return true;
+}
+
+// Shows the cells: all of them, or a scroll and what changed since the
+// last time. False when the console refused a call.
+bool paint(const Console& c) {
+    const int first = con.place.first_row;
+    if (!con.painted) {
+        const CellRect all{0, 0, screen_columns - 1, screen_rows - 1};
+        fill_scratch(c, all);
+        return write_cells(all, first);
+    }
+    bool ok = true;
+
+    const ScrollHint hint = c.scroll_unknown ? ScrollHint{} : c.scrolled;
+    const WindowScroll move = scroll_in_window(hint, first);
+    if (move.usable) {
+        // The rows move inside the band; what comes into view is written next.
+        const SMALL_RECT source{0, static_cast<SHORT>(move.source_top), screen_columns - 1,
+                                static_cast<SHORT>(move.source_bottom)};
+        const SMALL_RECT band{0, static_cast<SHORT>(move.band_top), screen_columns - 1,
+                              static_cast<SHORT>(move.band_bottom)};
+        CHAR_INFO blank{};
+        blank.Char.UnicodeChar = console_glyph(scroll_fill.ch);
+        blank.Attributes = scroll_fill.attr;
+        const COORD to{0, static_cast<SHORT>(move.destination_top)};
+        ok = ScrollConsoleScreenBufferW(con.out, &source, &band, to, &blank) != 0;
+        scroll_cells(con.shown, hint, scroll_fill);
+    }
+    const ChangedCells changed = changed_cells(con.shown, c.cells);
+    for (int i = 0; ok && i < changed.count; ++i) {
+        fill_scratch(c, changed.rects[i]);
+        ok = write_cells(changed.rects[i], first);
+    }
+    return ok;
 }
 
 void show(const Console& c) {
@@ -226,32 +277,14 @@ void show(const Console& c) {
         if (!con.notice_shown) show_notice();
         return;
     }
-    const int first = con.place.first_row;
-    bool ok = true;
-    if (!con.painted) {
-        const CellRect all{0, 0, screen_columns - 1, screen_rows - 1};
-        fill_scratch(c, all);
-        ok = write_cells(all, first);
-    } else {
-        const ScrollHint hint = c.scroll_unknown ? ScrollHint{} : c.scrolled;
-        if (usable_scroll(hint) && hint.top >= first) {
-            // The rows move inside the band; what comes into view is written next.
-            const SMALL_RECT band{0, static_cast<SHORT>(hint.top - first), screen_columns - 1,
-                                  static_cast<SHORT>(hint.bottom - first)};
-            CHAR_INFO blank{};
-            blank.Char.UnicodeChar = console_glyph(scroll_fill.ch);
-            blank.Attributes = scroll_fill.attr;
-            const COORD to{0, static_cast<SHORT>(hint.top - first - hint.lines)};
-            ok = ScrollConsoleScreenBufferW(con.out, &band, &band, to, &blank) != 0;
-            scroll_cells(con.shown, hint, scroll_fill);
-        }
-        const ChangedCells changed = changed_cells(con.shown, c.cells);
-        for (int i = 0; ok && i < changed.count; ++i) {
-            fill_scratch(c, changed.rects[i]);
-            ok = write_cells(changed.rects[i], first);
-        }
+    bool ok = paint(c);
+    if (!ok) {
+        // What the console shows is not known now: all of it again, once.
+        con.painted = false;
+        ok = paint(c);
     }
     if (!ok) {
+        con.output_refused = true;  // told once the user's buffer is back
         mark_gone(gone_exit_code);
         return;
     }
@@ -264,16 +297,46 @@ void show(const Console& c) {
         con.bell_pending = false;
     }
 }
-
 void repaint() {
     con.painted = false;
     if (con.console != nullptr) show(*con.console);
+}
+
+// Turns the records read into keys while the queue has room for them.
+void take_records() {
+    for (;;) {
+        for (; con.repeats_left > 0 && con.count + 2 <= WinConsole::capacity; --con.repeats_left)
+            push_key(con.repeating);
+        if (con.repeats_left > 0 || con.record_at == con.record_count) return;
+        const INPUT_RECORD& r = con.records[con.record_at++];
+        if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+            read_layout();
+            repaint();
+        }
+        if (r.EventType == MOUSE_EVENT && (r.Event.MouseEvent.dwEventFlags & MOUSE_WHEELED) != 0) {
+            const WheelKeys turn = wheel_keys(r.Event.MouseEvent.dwButtonState, con.wheel_lines);
+            con.repeating = turn.key;
+            con.repeats_left = static_cast<DWORD>(turn.count);
+            continue;
+        }
+        if (r.EventType != KEY_EVENT) continue;
+        const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
+        const WinKey key = windows_key(WinKeyEvent{
+            k.bKeyDown != 0, k.wVirtualKeyCode, static_cast<char16_t>(k.uChar.UnicodeChar),
+            static_cast<std::uint32_t>(k.dwControlKeyState)});
+        if (!key.known) continue;
+        con.repeating = key;
+        con.repeats_left = std::max<DWORD>(k.wRepeatCount, 1);
+    }
 }
 
 // Reads what the console has, waiting up to wait_ms (INFINITE: until something comes).
 void pump(DWORD wait_ms) {
     act_on_notes();
     if (con.gone_code >= 0 || !con.started) return;
+    // What was read before comes first; the console is read again once it is all keys.
+    take_records();
+    if (con.count > 0 || con.repeats_left > 0 || con.record_at < con.record_count) return;
     const HANDLE watched[2] = {con.in, con.wake};
     const DWORD ready = WaitForMultipleObjects(2, watched, FALSE, wait_ms);
     if (ready == WAIT_OBJECT_0 + 1) {
@@ -290,27 +353,13 @@ void pump(DWORD wait_ms) {
         return;
     }
     if (waiting == 0) return;
-    INPUT_RECORD records[32];
-    DWORD n = 0;
-    if (!ReadConsoleInputW(con.in, records, 32, &n)) {
+    if (!ReadConsoleInputW(con.in, con.records, 32, &con.record_count)) {
+        con.record_count = 0;
         mark_gone(gone_exit_code);
         return;
     }
-    for (DWORD i = 0; i < n; ++i) {
-        const INPUT_RECORD& r = records[i];
-        if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-            read_layout();
-            repaint();
-        }
-        if (r.EventType != KEY_EVENT) continue;
-        const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
-        const WinKey key = windows_key(WinKeyEvent{
-            k.bKeyDown != 0, k.wVirtualKeyCode, static_cast<char16_t>(k.uChar.UnicodeChar),
-            static_cast<std::uint32_t>(k.dwControlKeyState)});
-        if (!key.known) continue;
-        for (WORD repeat = 0; repeat < std::max<WORD>(k.wRepeatCount, 1); ++repeat)
-            push_key(key);
-    }
+    con.record_at = 0;
+    take_records();
     act_on_notes();
 }
 
@@ -352,6 +401,13 @@ void give_back_at_exit() {
 }
 
 }  // namespace
+
+// A console's screen buffer answers GetConsoleMode; a file, a pipe and NUL
+// (a character device, which isatty() takes for a console) do not.
+bool platform_output_is_display() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
 
 PlatformDisplay platform_open() {
     PlatformDisplay d;
@@ -405,6 +461,8 @@ Key platform_take_key() {
 
 void platform_flush_keys() {
     con.count = 0;
+    con.record_at = con.record_count;
+    con.repeats_left = 0;
     if (con.started) FlushConsoleInputBuffer(con.in);
 }
 
@@ -445,6 +503,7 @@ void platform_close(const Console& c, int) {
     } else {
         if (con.gone_code < 0 && con.place.fits) show(c);
         give_back();
+        if (con.output_refused) say("the console took no more output");
     }
     SetEvent(con.finished);
 }

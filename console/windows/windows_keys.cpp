@@ -86,4 +86,15 @@ WinKey windows_key(const WinKeyEvent& e) {
     return plain(static_cast<std::uint8_t>(b));
 }
 
+WheelKeys wheel_keys(std::uint32_t button_state, unsigned lines_per_notch) {
+    const int distance = static_cast<std::int16_t>(button_state >> 16);
+    if (distance == 0) return WheelKeys{};
+    const int notches = (distance < 0 ? -distance : distance) / 120;
+    const int lines = static_cast<int>(lines_per_notch == 0 ? 1 : lines_per_notch);
+    WheelKeys w;
+    w.key = WinKey{true, true, distance > 0 ? scan::up_key.plain : scan::down_key.plain, false};
+    w.count = notches > 0 ? notches * lines : 1;
+    return w;
+}
+
 }  // namespace pellix

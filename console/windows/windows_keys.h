@@ -28,4 +28,15 @@ struct WinKey {
 
 WinKey windows_key(const WinKeyEvent& e);
 
+// A turn of the mouse wheel (a MOUSE_EVENT with MOUSE_WHEELED): the high
+// word of dwButtonState is the signed distance, 120 a notch, positive away
+// from the user. The key it stands for (Up or Down, as the terminal's wheel
+// gives) and how many times: lines_per_notch (the system's setting) for
+// each notch, at least once for any turn; none for no turn.
+struct WheelKeys {
+    WinKey key;
+    int count = 0;
+};
+WheelKeys wheel_keys(std::uint32_t button_state, unsigned lines_per_notch);
+
 }  // namespace pellix

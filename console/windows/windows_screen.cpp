@@ -16,7 +16,15 @@ char16_t console_glyph(std::uint8_t ch) {
     return ch == 0 ? u' ' : static_cast<char16_t>(cp437_glyphs[ch]);
 }
 
-std::uint16_t console_attribute(Attribute attr, bool bright_backgrounds) {
+std::uint16_t console_attribute(Attribute attr, bool bright_backgrounds, bool monochrome) {
+    if (monochrome) {
+        constexpr std::uint16_t underscore = 0x8000;  // COMMON_LVB_UNDERSCORE
+        const int fg = attr & 7, bg = (attr >> 4) & 7;
+        if (fg == 0 && bg == 0) return 0x00;
+        if (fg == 0 && bg == 7) return 0x70;
+        const std::uint16_t grey = (attr & 8) != 0 ? 0x0F : 0x07;
+        return fg == 1 ? static_cast<std::uint16_t>(grey | underscore) : grey;
+    }
     return bright_backgrounds ? attr : static_cast<std::uint16_t>(attr & 0x7F);
 }
 
@@ -73,6 +81,34 @@ ChangedCells changed_cells(const Cell* shown, const Cell* now) {
         open = true;
     }
     return out;
+}
+
+WindowRows rows_in_window(const CellRect& r, int first_row) {
+    WindowRows w;
+    const int hidden = first_row - 1;  // screen rows above the window, 0-based rows below them
+    w.skip = std::max(0, hidden - r.top);
+    w.rows = std::max(0, r.bottom - r.top + 1 - w.skip);
+    w.top = r.top + w.skip - hidden;
+    return w;
+}
+
+WindowScroll scroll_in_window(const ScrollHint& hint, int first_row) {
+    WindowScroll s;
+    if (!usable_scroll(hint) || hint.top < first_row) return s;
+    s.band_top = hint.top - first_row;
+    s.band_bottom = hint.bottom - first_row;
+    const int n = hint.lines;
+    if (n > 0) {  // the rows move up
+        s.source_top = s.band_top + n;
+        s.source_bottom = s.band_bottom;
+        s.destination_top = s.band_top;
+    } else {
+        s.source_top = s.band_top;
+        s.source_bottom = s.band_bottom + n;
+        s.destination_top = s.band_top - n;
+    }
+    s.usable = true;
+    return s;
 }
 
 ConsolePlace place_in_window(int columns, int rows) {

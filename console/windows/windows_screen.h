@@ -25,9 +25,11 @@ struct ChangedCells {
 // The cells a CHAR_INFO carries: the UTF-16 glyph of the byte (code page
 // 437, byte 0 blank) and the PC attribute byte, whose bits are the
 // console's own. Bit 7 is a bright background only once intensity is on;
-// as blink, which a console cannot show, it is left out.
+// as blink, which a console cannot show, it is left out. On a monochrome
+// display (NO_COLOR) the byte is read as the terminal reads it there:
+// invisible, reverse, underlined, bright or plain, in the console's greys.
 char16_t console_glyph(std::uint8_t ch);
-std::uint16_t console_attribute(Attribute attr, bool bright_backgrounds);
+std::uint16_t console_attribute(Attribute attr, bool bright_backgrounds, bool monochrome = false);
 
 // Whether the hint is a move a console scroll shows, and what the shown
 // cells become once it has: the moved rows, and the rows it left behind
@@ -46,6 +48,27 @@ struct ConsolePlace {
     int first_row = 1;  // the screen row shown on the window's top line
 };
 ConsolePlace place_in_window(int columns, int rows);
+
+// The rows of a rectangle of cells that a window shows when its top line is
+// screen row first_row: how many of the rectangle's rows are above it
+// (skip), the window row the first one in view lands on (top, 0-based),
+// and how many are in view (rows; 0 for none).
+struct WindowRows {
+    int skip = 0, top = 0, rows = 0;
+};
+WindowRows rows_in_window(const CellRect& r, int first_row);
+
+// A line move as a console scroll in that window, in window rows (0-based):
+// the rows that move, the row the first of them goes to, and the band that
+// holds the move. Every row is inside the window: a console refuses a
+// destination above its top line. Not usable when the band is not all in
+// view.
+struct WindowScroll {
+    bool usable = false;
+    int source_top = 0, source_bottom = 0, destination_top = 0;
+    int band_top = 0, band_bottom = 0;
+};
+WindowScroll scroll_in_window(const ScrollHint& hint, int first_row);
 
 // The two lines a window too small for the screen shows, "\n" between them,
 // in the words of the terminal's notice. Returns the length (NUL-terminated).

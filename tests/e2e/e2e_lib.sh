@@ -9,14 +9,16 @@ tm() { tmux -L "$socket" "$@"; }
 cleanup() { tm kill-server 2>/dev/null || true; }
 trap cleanup EXIT
 
-# start PROGRAM [ARGS...]: runs it in a fresh 80x25 pane; when it ends the
+# start PROGRAM [ARGS...]: runs it in a fresh pane, 80x25 unless E2E_SIZE
+# says otherwise (COLUMNSxROWS); when it ends the
 # pane shows the terminal's mode line, then "EXIT=<code>": once EXIT= shows,
 # both are there.
 start() {
     # A session that stays keeps the server alive between programs.
     tm has-session -t keeper 2>/dev/null || tm -f /dev/null new-session -d -s keeper
     tm kill-session -t e2e 2>/dev/null || true
-    tm -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$PWD" \
+    size=${E2E_SIZE:-80x25}
+    tm -f /dev/null new-session -d -s e2e -x "${size%x*}" -y "${size#*x}" -c "$PWD" \
         "TERM=${E2E_TERM:-tmux-256color} $*; s=\$?; stty -a | grep -o -- '-\\?icanon'; echo EXIT=\$s; sleep 60"
     tm set-option -g escape-time 10 >/dev/null
     wait_for "$(expected_ready)"

@@ -10,15 +10,18 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,14 +53,25 @@ termios fresh_modes() {
     return t;
 }
 
-Session start(const char* viewer, const char* term, Input input) {
+// typed_ahead is in the terminal before the viewer starts, as keys typed
+// while a slow program loads.
+Session start(const char* viewer, const char* term, Input input,
+              const std::string& typed_ahead = "") {
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     Session s;
     s.given = fresh_modes();
-    s.pid = forkpty(&s.fd, nullptr, &s.given, &ws);
+    int slave = -1;
+    if (openpty(&s.fd, &slave, nullptr, &s.given, &ws) != 0) return s;
+    [[maybe_unused]] const ssize_t n = write(s.fd, typed_ahead.data(), typed_ahead.size());
+    s.pid = fork();
     if (s.pid == 0) {
+        close(s.fd);
+        login_tty(slave);
+        // A crash test must not leave a core file behind.
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
         setenv("TERM", term, 1);
         setenv("LANG", "C.UTF-8", 1);
         unsetenv("TMUX");
@@ -69,6 +83,7 @@ Session start(const char* viewer, const char* term, Input input) {
         execl(viewer, viewer, static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(slave);
     return s;
 }
 
@@ -252,13 +267,63 @@ void stop_from_outside(const char* viewer) {
     check(exited_with(finish(s), 0), "after a stop from outside, Esc still ends with 0");
 }
 
-// Every signal that ends the viewer: the terminal gets the way out and its
-// modes back, and the exit status is 128 + the signal, as for SIGTERM. A
-// hang-up sent while the terminal is still there is one of them.
+// The signals whose default action ends a process, as this system has
+// them: each is sent to a child that waits with every signal at its
+// default, and those that end it are listed. Numbers the C library keeps
+// for itself are passed over.
+std::vector<int> signals_that_end_a_process() {
+    std::vector<int> found;
+    sigset_t all, before;
+    sigfillset(&all);
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        struct sigaction current {};
+        if (sig == SIGKILL || sigaction(sig, nullptr, &current) != 0) continue;
+        sigprocmask(SIG_SETMASK, &all, &before);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            for (int other = 1; other <= SIGRTMAX; ++other)
+                signal(other, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (;;)
+                pause();
+        }
+        kill(pid, sig);  // pending until the child lets it in
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 50 && !ended; ++i) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) usleep(2000);
+        }
+        if (ended && WIFSIGNALED(status) && WTERMSIG(status) == sig) found.push_back(sig);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    return found;
+}
+
+std::string signal_name(int sig) {
+    if (sig >= SIGRTMIN) return "SIGRTMIN+" + std::to_string(sig - SIGRTMIN);
+    const char* abbrev = sigabbrev_np(sig);
+    return std::string("SIG") + (abbrev != nullptr ? abbrev : std::to_string(sig).c_str());
+}
+
+// Every signal that ends a process ends the viewer only after the terminal
+// has the way out and its modes back: as 128 + the signal, as the signal
+// itself for a fault, and SIGINT as the break request (255) at once, with
+// no key after it. A hang-up sent while the terminal is still there is one
+// of them.
 void ending_signals(const char* viewer) {
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
-                    SIGVTALRM, SIGPROF}) {
-        const std::string name = std::string("SIG") + sigabbrev_np(sig) + ": ";
+    const std::vector<int> all = signals_that_end_a_process();
+    check(all.size() > 30, "the system lists its ending signals");
+    for (int sig : all) {
+        const std::string name = signal_name(sig) + ": ";
         Session s = start(viewer, "xterm-256color", Input::terminal);
         check(read_until(s, first_paint), (name + "the first page is painted").c_str());
         answer(s, 2, true);
@@ -268,7 +333,13 @@ void ending_signals(const char* viewer) {
         const std::size_t mark = s.seen.size();
         kill(s.pid, sig);
         const int status = wait_for_end(s);
-        check(exited_with(status, 128 + sig), (name + "ends with 128 + the signal").c_str());
+        const bool as_signal = status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == sig;
+        if (sig == SIGINT) {
+            check(exited_with(status, 255), (name + "the break request, at once").c_str());
+        } else {
+            check(exited_with(status, 128 + sig) || as_signal,
+                  (name + "ends with 128 + the signal, or by it").c_str());
+        }
         termios after{};
         tcgetattr(s.fd, &after);
         close(s.fd);
@@ -279,6 +350,35 @@ void ending_signals(const char* viewer) {
         check(!same_modes(s.given, running) && same_modes(s.given, after),
               (name + "the terminal's modes are back").c_str());
     }
+}
+
+// An answer is taken only for a question that is out: one typed ahead
+// before the viewer asked is no answer, and the real one still counts.
+void answers_typed_ahead_are_not_answers(const char* viewer) {
+    Session s = start(viewer, "xterm-256color", Input::terminal, "\033[?1036;2$y");
+    check(read_until(s, first_paint), "typed-ahead answer: the first page is painted");
+    answer(s, 1, true);
+    std::size_t mark = s.seen.size();
+    send(s, "\033[6~");
+    check(read_until(s, "45", mark), "typed-ahead answer: keys work after the answers");
+    send(s, "\033");
+    check(exited_with(finish(s), 0), "typed-ahead answer: Esc ends with 0");
+    check(!has(s.seen, mode_switch(1036, 'h')) && !has(s.seen, mode_switch(1036, 'l')),
+          "typed-ahead answer: the mode the terminal has set is left alone");
+}
+
+// What the terminal sends of its own (a title report, a setting, the
+// mouse) never acts as keys: the spaces inside would scroll.
+void terminal_strings_are_no_keys(const char* viewer) {
+    Session s = start(viewer, "xterm-256color", Input::terminal);
+    check(read_until(s, first_paint), "terminal strings: the first page is painted");
+    answer(s, 1, true);
+    send(s, "\033]l my title \033\\\033P1$r2 q\033\\\033[M !!\033]11;rgb:0/0/0 \007");
+    const std::size_t mark = s.seen.size();
+    send(s, "\033[6~");
+    check(read_until(s, "45", mark), "terminal strings: PgDn from the first line after them");
+    send(s, "\033");
+    check(exited_with(finish(s), 0), "terminal strings: Esc ends with 0");
 }
 
 void crash_with_input_redirected(const char* viewer) {
@@ -333,6 +433,8 @@ int main(int argc, char** argv) {
     ctrl_l_repaints(argv[1]);
     stop_from_outside(argv[1]);
     ending_signals(argv[1]);
+    answers_typed_ahead_are_not_answers(argv[1]);
+    terminal_strings_are_no_keys(argv[1]);
     crash_with_input_redirected(argv[1]);
     dumb_terminal(argv[1]);
     hostile_terminal_name(argv[1]);

@@ -334,6 +334,8 @@ hostile "a raw C1 CSI as markup" "$header\n{x\2332J}\n"
 hostile "a colour value" 'status: \033[31m\ntext: 2\nhighlight: 3\n---\nx\n'
 hostile "a bell and a tab in markup" "$header\n{a\007\tb}\n" "'{a\x07\x09b}'"
 hostile "a quote in markup" "$header\n{it\342\200\231s}\n" "'{it’s}'"
+hostile "a bidi override in markup" "$header\n{x\342\200\256y\342\200\217}\n" \
+    "'{x\\u{202E}y\\u{200F}}'"
 
 esc=$(printf '\033')
 osc_name="$work/a${esc}]0;PWNED$(printf '\007')b"
@@ -469,8 +471,16 @@ for row in linux-arm64:PELLIX_ARM64:linux-arm64/pellix-engine-linux-arm64 \
     check "$t: is named with its option" said "the build option $option will bring it"
     check "$t: and nothing is written" absent "$work/no-$t"
 done
-mkdir "$work/all"
-check "all targets" status_is 0 "$pellix" build --target all "$src/examples/tour.txt" -o "$work/all"
+check "all targets" status_is 0 "$pellix" build --target all "$src/examples/tour.txt" -o "$work/all/"
+check "into a folder it makes" [ -d "$work/all" ]
+check "all targets into a folder whose parent is missing" \
+    status_is 1 "$pellix" build --target all "$work/ok.txt" -o "$work/none/all"
+check "is named" said "cannot make the folder: '$work/none' does not exist"
+check "all targets into a file" status_is 1 "$pellix" build --target all "$work/ok.txt" -o "$work/warned.txt/x"
+check "is refused" said "cannot make the folder: '$work/warned.txt' is no folder"
+check "a source with errors makes no folder" \
+    status_is 1 "$pellix" build --target all "$work/broken.txt" -o "$work/not-made"
+check "none made" absent "$work/not-made"
 "$pellix" extract "$build/tour-viewer" | sed 1d >"$work/tour-source"
 "$pellix" --version >"$work/version"
 for t in $(sed -n 's/^\([a-z0-9_-]*\) *installed: .*/\1/p' "$work/targets"); do
@@ -512,6 +522,8 @@ check "the linux viewer is the build's" cmp "$work/all/tour-linux-x86_64" "$buil
 if [ -f "$build/windows/pellix-engine.exe" ]; then
     check "a Windows program without .exe" status_is 0 "$pellix" build --target windows-x86_64 "$work/ok.txt" -o "$work/win"
     check "is warned about" said "does not end in .exe"
+    check "a Windows program named .EXE" status_is 0 "$pellix" build --target windows-x86_64 "$work/ok.txt" -o "$work/WIN.EXE"
+    check "is not warned about" sh -c "! grep -q 'does not end in' '$work/out'"
 fi
 
 # Markdown: chosen by the name or --from, built, read back by info and extract.

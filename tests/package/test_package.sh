@@ -85,12 +85,13 @@ done
 # set below and nothing else, no path of the build tree or developer tool,
 # and every file a doc links to is there.
 doc=$root/usr/share/doc/pellix
-for f in README.md authors-guide.md source-format.md markdown.md printing.md copyright changelog.gz \
-    examples/tour.txt; do
+for f in README.md authors-guide.md source-format.md markdown.md printing.md windows.md copyright \
+    changelog.gz examples/tour.txt; do
     [ -f "$doc/$f" ] || fail "no $f in the docs"
 done
 extra=$(cd "$doc" && find . -type f | sed 's|^\./||' | grep -v -x -e README.md -e authors-guide.md \
-    -e source-format.md -e markdown.md -e printing.md -e copyright -e changelog.gz -e examples/tour.txt \
+    -e source-format.md -e markdown.md -e printing.md -e windows.md -e copyright -e changelog.gz \
+    -e examples/tour.txt \
     -e examples/tour.html || true)
 [ -z "$extra" ] || fail "docs that are not for users: $extra"
 if grep -n -E 'build/|make-image|unit test|ctest|tools/|docs/|tests/|\.cpp\b' "$doc"/*.md; then

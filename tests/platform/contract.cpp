@@ -23,6 +23,8 @@ const char* op_name(Op op) {
         case Op::delay: return "platform_delay";
         case Op::wait_output:
         case Op::wait_blocked: return "platform_wait_key_or_output";
+        case Op::type_burst: return "type a burst";
+        case Op::take_burst: return "platform_take_key (a burst)";
     }
     return "?";
 }
@@ -34,8 +36,31 @@ std::string broke(int index, const Step& s, const char* expected, int want, int 
     return text;
 }
 
+// Runs of one letter: on a console that folds a held key into one record
+// with a repeat count, each run is one record.
+char burst_letter(int i) {
+    return static_cast<char>('a' + (i / 50) % 26);
+}
+
+std::string take_burst(int index, const Step& s) {
+    for (int i = 0; i < s.value; ++i) {
+        const Key got = platform_take_key();
+        if (got.exit) return broke(index, s, "exit", -1, got.exit.code);
+        if (got.code != burst_letter(i)) return broke(index, s, "code", burst_letter(i), got.code);
+    }
+    return "";
+}
+
 std::string run_step(int index, const Step& s) {
     switch (s.op) {
+        case Op::type_burst: {
+            std::string letters;
+            for (int i = 0; i < s.value; ++i)
+                letters += burst_letter(i);
+            driver_type(letters.c_str());
+            return "";
+        }
+        case Op::take_burst: return take_burst(index, s);
         case Op::type: driver_type(s.text); return "";
         case Op::lose_input: driver_lose_input(); return "";
         case Op::key_waiting: {

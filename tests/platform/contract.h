@@ -21,6 +21,8 @@ enum class Op : std::uint8_t {
     delay,         // platform_delay(value) gives `exit`
     wait_output,   // platform_wait_key_or_output(driver_output_ready(), value) returns
     wait_blocked,  // platform_wait_key_or_output(driver_output_blocked(), value) returns
+    type_burst,    // the reader types `value` letters at once: 50 a's, 50 b's, and on
+    take_burst,    // platform_take_key() gives those `value` letters, in order
 };
 
 struct Step {

@@ -33,6 +33,12 @@ Step wait_output() {
 Step wait_blocked(int ms) {
     return Step{Op::wait_blocked, "", ms};
 }
+Step type_burst(int count) {
+    return Step{Op::type_burst, "", count};
+}
+Step take_burst(int count) {
+    return Step{Op::take_burst, "", count};
+}
 constexpr Step lose{Op::lose_input};
 constexpr Step flush{Op::flush};
 
@@ -68,6 +74,9 @@ const Case cases[] = {
      {type("k"), wait_blocked(60000), waiting(true), take('k')}},
     {"TheWaitForOutputThatCannotGoEndsInTime",
      {wait_blocked(1), waiting(false), type("k"), take('k')}},
+    // Far more than any queue of the back end holds, typed before one is read.
+    {"ABurstOfKeysIsKeptWhole",
+     {type_burst(1500), waiting(true), take_burst(1500), waiting(false)}},
 };
 const int case_count = static_cast<int>(std::size(cases));
 

@@ -16,12 +16,12 @@ namespace pellix::contract {
 
 namespace {
 
-INPUT_RECORD key_record(char byte, bool down) {
+INPUT_RECORD key_record(char byte, bool down, WORD repeats = 1) {
     INPUT_RECORD r{};
     r.EventType = KEY_EVENT;
     KEY_EVENT_RECORD& k = r.Event.KeyEvent;
     k.bKeyDown = down ? TRUE : FALSE;
-    k.wRepeatCount = 1;
+    k.wRepeatCount = repeats;
     const unsigned char b = static_cast<unsigned char>(byte);
     if (b < 32) {
         // A control character is Ctrl and its letter.
@@ -37,10 +37,16 @@ INPUT_RECORD key_record(char byte, bool down) {
 }  // namespace
 
 // The records are in the console's input once the call returns.
+// The same character over and over is one key held down: one record with
+// its repeat count, as the console gives it.
 void driver_type(const char* bytes) {
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    for (const char* p = bytes; *p != '\0'; ++p) {
-        const INPUT_RECORD press[2] = {key_record(*p, true), key_record(*p, false)};
+    for (const char* p = bytes; *p != '\0';) {
+        WORD held = 1;
+        while (p[held] == *p && held < 0xFFFF)
+            ++held;
+        const INPUT_RECORD press[2] = {key_record(*p, true, held), key_record(*p, false)};
+        p += held;
         DWORD written = 0;
         if (!WriteConsoleInputW(in, press, 2, &written) || written != 2) {
             std::fprintf(stderr, "fail the console took no typing\n");

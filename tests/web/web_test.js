@@ -524,6 +524,18 @@ async function phone(browser, viewport, requests) {
   await waitForViewer(page);
   check(JSON.stringify(afterButton) === JSON.stringify(await readGrid(page)), "the PgDn button is PgDn");
 
+  // A burst of key events in one task, more than the engine's queue holds:
+  // the viewer acts on every one, in order.
+  await page.goto("file://" + pageOf("tour"));
+  await waitForViewer(page);
+  await page.evaluate(() => {
+    for (let i = 0; i < 100; i++) {
+      document.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", code: "ArrowDown", bubbles: true }));
+    }
+  });
+  await waitForViewer(page);
+  compareGrid("100 Downs in one task", headless("tour", "<Down> ".repeat(100).trim()), await readGrid(page));
+
   // Key mapping: what each browser key gives the engine.
   await page.evaluate(() => {
     window.keyLog = [];

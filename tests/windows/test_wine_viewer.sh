@@ -13,7 +13,7 @@ trap 'cleanup; rm -rf "$work"' EXIT
 wine_build=$build
 . "$source_dir/tests/windows/wine_env.sh"
 
-status_line() { row 25 | grep -o '[0-9]*$'; }
+status_line() { row "${status_row:-25}" | sed 's/ *$//' | grep -o '[0-9]*$'; }
 status_is() { [ "$(status_line)" = "$1" ]; }
 at_the_end() { ! row 25 | grep -q 'More'; }
 shows_expected() { screen | sed 's/ *$//' | diff -q - expected.txt >/dev/null; }
@@ -40,6 +40,26 @@ wait_gone "- Help -"
 keys Escape
 wait_for "EXIT="
 check "Esc ends with 0" screen_has_line "EXIT=0"
+
+# Consoles of 24 rows show the screen without its title row; wider ones
+# keep it in the top left corner. Lines move inside the window.
+for size in 80x24 120x24; do
+    status_row=24
+    E2E_SIZE=$size start wine "$win/manual-viewer.exe"
+    check "$size: the top line is screen row 2" row_matches 2 '^ *▓▒░  C I N D E R W I C K'
+    check "$size: row 25 is the last line" row_matches 24 'More.*23 *$'
+    keys Down
+    check "$size: Down moves one line" wait_until status_is 24
+    check "$size: and the rows with it" row_matches 1 '^ *▓▒░  C I N D E R W I C K'
+    keys PgDn
+    check "$size: PgDn moves a page" wait_until status_is 46
+    keys Up
+    check "$size: Up moves back a line" wait_until status_is 45
+    keys Escape
+    wait_for "EXIT="
+    check "$size: Esc ends with 0" screen_has_line "EXIT=0"
+    status_row=25
+done
 
 start wine "$win/manual-viewer.exe"
 keys C-c
@@ -89,11 +109,19 @@ check "pellix build --target windows-x86_64" \
 viewer=$work/tour.exe
 same_screen "" Escape ""
 
-# Output to a device that is no console: the message names the program as
-# it was started, and the exit code is not 0.
+# Output that is no console gets the document's text, as on Linux, with
+# CRLF line ends: a file, a pipe into more, the null device. A write that
+# fails is told, naming the program as it was started.
+"$build/manual-viewer" | sed 's/$/\r/' >linux.txt
+text_into_file() { wine "$win/manual-viewer.exe" >windows.txt && cmp -s linux.txt windows.txt; }
+check "into a file: the text, CRLF" text_into_file
+cp "$win/manual-viewer.exe" mv.exe
+check "into NUL: exit 0" wine cmd /c "mv.exe > NUL"
+into_more() { wine cmd /c "mv.exe | more" | grep -q 'C I N D E R W I C K'; }
+check "into more: the text" into_more
 named_in_message() {
-    wine "$win/manual-viewer.exe" </dev/null >/dev/null 2>message.txt
-    [ $? -eq 1 ] && grep -qx 'manual-viewer: needs a console.\?' message.txt
+    wine "$win/manual-viewer.exe" >/dev/full 2>message.txt
+    [ $? -eq 1 ] && grep -qx 'manual-viewer: No space left on device.\?' message.txt
 }
-check "a message names the program" named_in_message
+check "a full disk is told, naming the program" named_in_message
 finish
