@@ -37,6 +37,16 @@ ExternalProject_Add(windows-programs
 set(PELLIX_WINDOWS_CONTRACT_RUNNER ${windows_dir}/tests/contract-runner.exe)
 add_dependencies(windows-programs pellix_manual_image pellix_form_image pellix_tour_image
   pellix_engine_image)
+# The programs' icon, drawn here since the Windows tree cannot run what it builds.
+set(icon ${CMAKE_BINARY_DIR}/images/pellix.ico)
+add_custom_command(OUTPUT ${icon}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/images
+  COMMAND make-icon ${icon}
+  DEPENDS make-icon
+  COMMENT "Drawing the Windows viewers' icon"
+  VERBATIM)
+add_custom_target(pellix_windows_icon DEPENDS ${icon})
+add_dependencies(windows-programs pellix_windows_icon)
 
 
 # The engine of pellix build --target windows-x86_64, in the package

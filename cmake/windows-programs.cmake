@@ -18,17 +18,39 @@ foreach(image manual form tour engine)
   target_compile_options(pellix_${image}_image PRIVATE -g0)
 endforeach()
 
+# Resources: the icon make-icon drew in the main build, the manifest, and
+# version information whose description is the document's title. The
+# engine's is a placeholder of a fixed 127 characters that pellix build
+# fills in (pe_title_marker in tools/targets.h).
+enable_language(RC)
+set(PELLIX_ICON ${PELLIX_HOST_IMAGES}/pellix.ico)
+set(PELLIX_VERSION_QUAD ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
+set(PELLIX_MANIFEST ${CMAKE_BINARY_DIR}/viewer.manifest)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/viewer.manifest ${PELLIX_MANIFEST} @ONLY)
+set(description_manual-viewer "Cinderwick: the game manual")
+set(description_form-viewer "Lanterns of Vell: the order form")
+set(description_tour-viewer "A Guided Tour of the pellix Viewer")
+string(REPEAT "." 107 padding)
+set(description_pellix-engine "pellix-viewer-title:${padding}")
+
 foreach(pair manual-viewer:manual form-viewer:form tour-viewer:tour pellix-engine:engine)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 program)
   list(GET pair 1 image)
-  add_executable(${program} ${PELLIX_VIEWER_ENTRY})
+  set(PELLIX_DESCRIPTION ${description_${program}})
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/viewer.rc.in ${CMAKE_BINARY_DIR}/${program}.rc
+    @ONLY)
+  add_executable(${program} ${PELLIX_VIEWER_ENTRY} ${CMAKE_BINARY_DIR}/${program}.rc)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/${program}.rc PROPERTIES
+    OBJECT_DEPENDS "${PELLIX_ICON};${PELLIX_MANIFEST}")
   target_link_libraries(${program} PRIVATE ${PELLIX_BACKEND} pellix_${image}_image pellix_viewer)
+  # Every viewer made for Windows is a copy of the engine, and the build's
+  # are stripped as it is: the linker leaves the symbols out (a third of
+  # the size) and writes the checksum after that, which strip run
+  # afterwards would leave stale.
+  target_link_options(${program} PRIVATE -s)
 endforeach()
-# Every viewer made for Windows is a copy of the engine: the linker leaves
-# its symbols out (a third of the size) and writes the checksum after that,
-# which strip run afterwards would leave stale.
 # The link map tells which libraries went into it (tests/package/test_engine_links.sh).
-target_link_options(pellix-engine PRIVATE -s -Wl,-Map=${CMAKE_BINARY_DIR}/pellix-engine.exe.map)
+target_link_options(pellix-engine PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/pellix-engine.exe.map)
 
 include(${CMAKE_SOURCE_DIR}/cmake/cross-unit-tests.cmake)

@@ -821,6 +821,43 @@ TEST(Targets, KeepsThePeChecksumTrue) {
     EXPECT_EQ(exe.substr(field, 4), std::string("\x1d\xa2\0\0", 4));
 }
 
+// A viewer's title goes over every placeholder, cut at a whole character
+// that fits before the NUL, the rest NULs; what follows is untouched.
+TEST(Targets, WritesTheTitleOverThePlaceholder) {
+    auto utf16 = [](std::u16string_view text) {
+        std::string bytes;
+        for (const char16_t u : text) {
+            bytes += static_cast<char>(u & 0xFF);
+            bytes += static_cast<char>(u >> 8);
+        }
+        return bytes;
+    };
+    std::u16string placeholder(pe_title_marker.begin(), pe_title_marker.end());
+    placeholder.resize(pe_title_units - 1, u'.');
+    placeholder += u'\0';
+    const std::string engine = "head" + utf16(placeholder) + "mid" + utf16(placeholder) + "tail";
+    struct Case {
+        std::string title;
+        std::u16string written;
+    } const cases[] = {
+        {"Field notes", u"Field notes"},
+        {"Ünïcode ☺ 𝄞", u"Ünïcode ☺ 𝄞"},
+        // 126 letters and a character of two units: it does not fit whole.
+        {std::string(126, 'a') + "𝄞", std::u16string(126, u'a')},
+        {std::string(200, 'b'), std::u16string(127, u'b')},
+    };
+    for (const Case& c : cases) {
+        std::string viewer = engine;
+        EXPECT_EQ(set_pe_title(viewer, c.title), 2) << c.title;
+        std::u16string expected = c.written;
+        expected.resize(pe_title_units, u'\0');
+        EXPECT_EQ(viewer, "head" + utf16(expected) + "mid" + utf16(expected) + "tail") << c.title;
+    }
+    std::string older = "an engine with no placeholder";
+    EXPECT_EQ(set_pe_title(older, "x"), 0);
+    EXPECT_EQ(older, "an engine with no placeholder");
+}
+
 #ifdef PELLIX_WINDOWS_ENGINE
 // The sum is the one mingw-w64's linker writes into the engine.
 TEST(Targets, ComputesThePeChecksumAsTheLinkerDoes) {

@@ -500,10 +500,23 @@ int check_command(const Arguments& a, pellix::DocumentImage& image) {
     return report(name, diagnostics, a.strict) ? exit_ok : exit_problems;
 }
 
+// What a Windows viewer's version information calls it: the document's
+// title line, or else the name of its source.
+std::string viewer_title(const pellix::DocumentImage& image, std::string_view source_name) {
+    const pellix::ImageFigures figures = pellix::figures_of(image);
+    std::string_view title = figures.title;
+    while (!title.empty() && title.front() == ' ')
+        title.remove_prefix(1);
+    while (!title.empty() && title.back() == ' ')
+        title.remove_suffix(1);
+    return std::string(figures.has_title && !title.empty() ? title : source_name);
+}
+
 // A viewer of image for target from the engine's bytes, patched in place
 // the same way in every container; false with a message.
 bool make_viewer(const pellix::Target& target, std::string& bytes,
-                 const pellix::DocumentImage& image, std::string& error) {
+                 const pellix::DocumentImage& image, std::string_view source_name,
+                 std::string& error) {
     // The engine's kind must be the target's: a page's wasm written as a
     // program would be an executable that does not run.
     if (!pellix::engine_fits_target(bytes, target, error)) return false;
@@ -516,7 +529,10 @@ bool make_viewer(const pellix::Target& target, std::string& bytes,
     std::size_t offset = 0;
     if (!pellix::find_the_image(bytes, offset, error)) return false;
     pellix::replace_image(bytes, offset, image);
-    if (target.container == pellix::Container::pe) pellix::update_pe_checksum(bytes);
+    if (target.container == pellix::Container::pe) {
+        pellix::set_pe_title(bytes, viewer_title(image, source_name));
+        pellix::update_pe_checksum(bytes);
+    }
     return true;
 }
 
@@ -583,7 +599,8 @@ int build_all(const Arguments& a, const pellix::DocumentImage& image) {
                      .string(),
                  {},
                  t.executable};
-        if (!pellix::read_file(engine, v.bytes, error) || !make_viewer(t, v.bytes, image, error))
+        if (!pellix::read_file(engine, v.bytes, error) ||
+            !make_viewer(t, v.bytes, image, stem_of(a.file), error))
             return file_error(engine, error);
         viewers.push_back(std::move(v));
     }
@@ -616,7 +633,8 @@ int build_command(const Arguments& a) {
         say("pellix: warning: '" + a.output + "' does not end in " + std::string(target.suffix) +
             "; " + std::string(target.name) + " runs programs by that name only");
     std::string bytes;
-    if (!pellix::read_file(engine, bytes, error) || !make_viewer(target, bytes, *image, error))
+    if (!pellix::read_file(engine, bytes, error) ||
+        !make_viewer(target, bytes, *image, stem_of(a.file), error))
         return file_error(engine, error);
     return write_output(a.output, bytes, target.executable);
 }

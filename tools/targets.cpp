@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "charset/utf8.h"
 #include "tools/program_file.h"
 #include "tools/web_program.h"
 
@@ -262,6 +263,45 @@ void update_pe_checksum(std::string& file) {
     const unsigned sum = pe_checksum(file);
     for (int i = 0; i < 4; ++i)
         file[field + i] = static_cast<char>(sum >> (8 * i));
+}
+
+namespace {
+
+void put_unit(std::string& file, std::size_t at, char32_t unit) {
+    file[at] = static_cast<char>(unit & 0xFF);
+    file[at + 1] = static_cast<char>((unit >> 8) & 0xFF);
+}
+
+}  // namespace
+
+int set_pe_title(std::string& file, std::string_view title) {
+    std::string marker;
+    for (const char ch : pe_title_marker) {
+        marker += ch;
+        marker += '\0';
+    }
+    // The title as UTF-16, cut at a whole character that fits before the NUL.
+    std::u16string units;
+    for (std::size_t i = 0; i < title.size();) {
+        const char32_t ch = decode_utf8(title, i);
+        const std::size_t need = ch >= 0x10000 ? 2 : 1;
+        if (units.size() + need > pe_title_units - 1) break;
+        if (ch >= 0x10000) {
+            units += static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((ch - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(ch);
+        }
+    }
+    int written = 0;
+    for (std::size_t at = file.find(marker);
+         at != std::string::npos && at + 2 * pe_title_units <= file.size();
+         at = file.find(marker, at + 2 * pe_title_units)) {
+        for (std::size_t u = 0; u < pe_title_units; ++u)
+            put_unit(file, at + 2 * u, u < units.size() ? units[u] : 0);
+        ++written;
+    }
+    return written;
 }
 
 }  // namespace pellix

@@ -96,6 +96,16 @@ inline constexpr const char* engines_folder = "lib/pellix/engines";
 // ../libexec/pellix/ (the host's engine).
 std::vector<std::string> engine_places(const std::string& pellix_path, const Target& target);
 
+// The Windows engine's version information holds this placeholder as its
+// description (and product name), padded to pe_title_units UTF-16 units
+// with the NUL; each viewer gets its document's title there.
+inline constexpr std::string_view pe_title_marker = "pellix-viewer-title:";
+inline constexpr std::size_t pe_title_units = 128;
+// Writes title (UTF-8) over every placeholder of a Windows engine, cut to
+// fit and padded with NULs; the count of places written (0 for an engine
+// made before viewers carried their titles).
+int set_pe_title(std::string& file, std::string_view title);
+
 // The PE checksum field's offset in file, or 0 when file is no PE program.
 std::size_t pe_checksum_offset(std::string_view file);
 // The checksum of a PE file as the Windows loader computes it, the field
