@@ -98,6 +98,13 @@ function headless(doc, keys) {
   return reference({ doc, keys }).cells;
 }
 
+// A document's page as a new entry of the tab's history: a page opened
+// again at its own address is a reload, which comes back to the place.
+async function openPage(page, doc) {
+  await page.goto("about:blank");
+  await page.goto("file://" + pageOf(doc));
+}
+
 async function waitForViewer(page) {
   await page.waitForFunction(() => window.pellix && window.pellix.state() !== "busy", null, { timeout: 5000 });
 }
@@ -161,7 +168,7 @@ const distance = (a, b) => Math.abs(a[0] - b[0]) + Math.abs(a[1] - b[1]) + Math.
 // strokes, no pixel from the middle of the upper row to the middle of the
 // lower one may be nearer the background than the stroke.
 async function checkBoxJoint(page, name) {
-  await page.goto("file://" + pageOf("box"));
+  await openPage(page, "box");
   await waitForViewer(page);
   const b = await screenBox(page);
   const colours = await page.evaluate(() => {
@@ -247,7 +254,7 @@ async function phone(browser, viewport, requests) {
   page.on("pageerror", e => { failures++; console.log(`FAIL: ${name}: page error: ${e.message}`); });
   const touch = await context.newCDPSession(page);
   const open = async () => {
-    await page.goto("file://" + pageOf("tour"));
+    await openPage(page, "tour");
     await waitForViewer(page);
   };
 
@@ -489,7 +496,7 @@ async function phone(browser, viewport, requests) {
 
   // The printer: the job's text in the print view, its pages at the form
   // feeds, no printer codes, and the dialog opened once.
-  await page.goto("file://" + pageOf("tour"));
+  await openPage(page, "tour");
   await waitForViewer(page);
   for (const key of ["p", "p", "w", "Enter", "n", "y"]) {
     await page.keyboard.press(key);
@@ -518,7 +525,7 @@ async function phone(browser, viewport, requests) {
   await page.click("text=PgDn");
   await waitForViewer(page);
   const afterButton = await readGrid(page);
-  await page.goto("file://" + pageOf("tour"));
+  await openPage(page, "tour");
   await waitForViewer(page);
   await page.keyboard.press("PageDown");
   await waitForViewer(page);
@@ -526,7 +533,7 @@ async function phone(browser, viewport, requests) {
 
   // A burst of key events in one task, more than the engine's queue holds:
   // the viewer acts on every one, in order.
-  await page.goto("file://" + pageOf("tour"));
+  await openPage(page, "tour");
   await waitForViewer(page);
   await page.evaluate(() => {
     for (let i = 0; i < 100; i++) {
@@ -549,7 +556,7 @@ async function phone(browser, viewport, requests) {
     check(JSON.stringify(got) === JSON.stringify(want), `key ${key}: gives ${JSON.stringify(got)}, wants ${JSON.stringify(want)}`);
     await waitForViewer(page);
     if (await page.evaluate(() => window.pellix.state() === "ended")) {
-      await page.goto("file://" + pageOf("tour"));
+      await openPage(page, "tour");
       await waitForViewer(page);
       await page.evaluate(() => {
         window.keyLog = [];
@@ -562,13 +569,13 @@ async function phone(browser, viewport, requests) {
   // leaves its selecting to the browser. (Whether chromium then selects
   // depends on where in a DejaVu Sans Mono line the drag starts, in any
   // page: that is checked as the events the page lets through.)
-  await page.goto("file://" + pageOf("tour"));
+  await openPage(page, "tour");
   await waitForViewer(page);
   let at = await cellPoint(page, 9, 9);
   await page.mouse.click(at.x, at.y);
   await waitForViewer(page);
   compareGrid("a click on menu entry 1", headless("tour", "1"), await readGrid(page));
-  await page.goto("file://" + pageOf("tour"));
+  await openPage(page, "tour");
   await waitForViewer(page);
   await page.evaluate(() => {
     window.dragEvents = [];
