@@ -201,27 +201,28 @@
     for (const t of tries) t.whole = fitting(t.width, t.height);
     const best = tries[0].whole >= tries[1].whole ? tries[0] : tries[1];
     const upright = viewerEl.clientWidth < viewerEl.clientHeight;
+    // Zoomed in since the page opened, the font keeps at least the size it
+    // had: the zoom enlarges it as it would any page's text.
+    if (devicePixelRatio < zoom.dpr) zoom.dpr = devicePixelRatio;
+    const zoomed = devicePixelRatio > zoom.dpr * 1.01;
+    const least = Math.max(readableFont, zoomed ? zoom.font : 0);
     let choice = best, font = best.whole;
-    const part = font < readableFont;
+    const part = font < least;
     if (part) {
       viewerEl.classList.add("part");
       halfKey.hidden = false;
-      if (upright) {
-        echoEl.hidden = false;
-        hintEl.hidden = stored(hintKey) === "done";
-        choice = measure("below");
-        font = Math.max(halfFont, Math.min(choice.width / (halfColumns * metrics.advance),
-          choice.height / (rows * metrics.line)));
-      } else {
-        font = readableFont;
-        choice = measure(tries[1].width >= columns * metrics.advance * font ? "beside" : "below");
-      }
+      const arrangement = upright || tries[1].width < columns * metrics.advance * least ? "below" : "beside";
+      echoEl.hidden = arrangement !== "below";
+      hintEl.hidden = !upright || stored(hintKey) === "done";
+      choice = measure(arrangement);
+      font = !upright ? least : Math.max(halfFont, least, Math.min(choice.width / (halfColumns * metrics.advance),
+        choice.height / (rows * metrics.line)));
       if (helpOpen) font = Math.max(readableFont, Math.min(font, choice.width / ((panel.right - panel.left + 1) * metrics.advance)));
       font = Math.floor(Math.min(font, largestFont) * 4) / 4;
       if (rows * rowHeight(font) > choice.height) {
         viewerEl.classList.add("yielding");
-        echoEl.hidden = hintEl.hidden = true;
-        choice = measure(choice.arrangement);
+        hintEl.hidden = true;
+        choice = measure(arrangement);
       }
     } else {
       viewerEl.classList.toggle("beside", choice.arrangement === "beside");
@@ -233,6 +234,7 @@
         font = next;
       }
     }
+    if (!zoomed) zoom.font = font;
     const row = rowHeight(font);
     viewerEl.style.setProperty("--font", font + "px");
     viewerEl.style.setProperty("--row", row + "px");
@@ -245,6 +247,7 @@
     Object.assign(layout, { part, cell, row,
       columns: part ? Math.min(columns, Math.floor(choice.width / cell + 0.01)) : columns,
       rows: part ? Math.max(1, Math.min(rows, Math.floor(choice.height / row))) : rows });
+    halfKey.hidden = layout.columns >= columns;
     panEl.style.width = part || choice.arrangement === "beside" ? layout.columns * cell + "px" : "";
     panEl.style.height = part ? layout.rows * row + "px" : "";
     echoEl.style.width = panEl.style.width;
@@ -255,6 +258,9 @@
     placeView();
   }
   let wasUpright = false;
+  // The device pixels a CSS pixel when the page opened (or the least since),
+  // and the font chosen then.
+  const zoom = { dpr: devicePixelRatio, font: 0 };
 
   // Where the part in view may stand: the left and the right half, or as
   // many evenly spaced stops as a narrower part needs; never between.
@@ -907,7 +913,9 @@
     if (running && engine) return location.reload();
     start();
   });
-  window.addEventListener("resize", fit);
+  // The viewport, the safe areas (a notch) and the phone's keyboard all
+  // change the room inside the page's padding.
+  new ResizeObserver(() => fit()).observe(viewerEl);
 
   // The engine compiles while the page measures its font.
   start();
