@@ -788,6 +788,17 @@ async function devicesAndPlaces(browser, requests) {
     `a drag over the menu: ${dragEvents.join(", ")}`);
   compareGrid("a drag over menu entry 1", headless("tour", ""), await readGrid(page));
 
+  // The wheel: lines, a row of travel a line.
+  await openPage(page, "tour");
+  await waitForViewer(page);
+  at = await cellPoint(page, 12, 40);
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.wheel(0, 3 * (await screenBox(page)).rowHeight + 1);
+  await page.waitForFunction(() => !/ 23 $/.test(document.querySelector("#screen > div:nth-child(25)").textContent), null,
+    { timeout: 2000 }).catch(() => {});
+  await waitForViewer(page);
+  compareGrid("the wheel three rows down", headless("tour", "<Down> <Down> <Down>"), await readGrid(page));
+
   await checkBoxJoint(page, "desktop");
 
   await phone(browser, { width: 390, height: 844 }, requests);
