@@ -202,8 +202,8 @@
     const best = tries[0].whole >= tries[1].whole ? tries[0] : tries[1];
     const upright = viewerEl.clientWidth < viewerEl.clientHeight;
     // Zoomed in since the page opened, the font keeps at least the size it
-    // had: the zoom enlarges it as it would any page's text.
-    if (devicePixelRatio < zoom.dpr) zoom.dpr = devicePixelRatio;
+    // had at the page's first zoom: the zoom enlarges it as it would any
+    // page's text.
     const zoomed = devicePixelRatio > zoom.dpr * 1.01;
     const least = Math.max(readableFont, zoomed ? zoom.font : 0);
     let choice = best, font = best.whole;
@@ -234,7 +234,7 @@
         font = next;
       }
     }
-    if (!zoomed) zoom.font = font;
+    if (Math.abs(devicePixelRatio / zoom.dpr - 1) < 0.01 && !helpOpen) zoom.font = font;
     const row = rowHeight(font);
     viewerEl.style.setProperty("--font", font + "px");
     viewerEl.style.setProperty("--row", row + "px");
@@ -258,8 +258,8 @@
     placeView();
   }
   let wasUpright = false;
-  // The device pixels a CSS pixel when the page opened (or the least since),
-  // and the font chosen then.
+  // The device pixels a CSS pixel when the page opened, and the font last
+  // chosen at that zoom.
   const zoom = { dpr: devicePixelRatio, font: 0 };
 
   // Where the part in view may stand: the left and the right half, or as
