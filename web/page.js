@@ -533,7 +533,7 @@
       helpOpen = false;
       if (keepTimer) keepPlace(shownPlace, true);
       const place = savedPlace();
-      endedEl.textContent = place > 1 ? `ended — press any key to go on from line ${place}` : "ended — press any key to start again";
+      endedEl.textContent = place > 1 ? `ended — a key or a tap goes on from line ${place}` : "ended — a key or a tap starts again";
       endedEl.hidden = false;
       offerKeys(Wait.any, "");
       fit();
