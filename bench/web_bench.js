@@ -1,8 +1,9 @@
 // The web viewer in headless chromium: the manual's page size, the time from
 // the start of loading to the first filled grid (and to the frame after it),
 // from a key to the repainted grid, and, on a phone (390x844, touch), from
-// a tap on a menu entry of the tour to the repainted grid. Medians of
-// several runs.
+// a tap on a menu entry of the tour to the repainted grid, and upright, a
+// snap of the view to the other half and a Find match followed into it.
+// Medians of several runs.
 // Usage: node web_bench.js BUILD_DIR SOURCE_DIR [RUNS]
 "use strict";
 const { chromium } = require("playwright-core");
@@ -70,13 +71,45 @@ const median = xs => { const s = [...xs].sort((a, b) => a - b); return s[Math.fl
     await touchPage.keyboard.press("Home");
     await touchPage.waitForFunction(() => window.pellix.state() === "waiting");
   }
+  // Upright, the view snapped from the left half to the right one, and a
+  // Find whose match lies in the right half followed there: from the
+  // key event to the view moved, and whether the frame after the event
+  // shows it.
+  const snaps = [], follows = [];
+  // The view moves inside the key's handler (a snap) or inside the grid's
+  // update (a follow): the time is to whichever came last; a requested
+  // frame's callback runs before that frame is painted.
+  const inPage = key => touchPage.evaluate(key => new Promise(done => {
+    const pan = document.getElementById("pan"), before = pan.scrollLeft;
+    const t0 = performance.now();
+    document.dispatchEvent(new KeyboardEvent("keydown", { key, code: key, bubbles: true }));
+    const handled = performance.now();
+    requestAnimationFrame(() => {
+      const shown = window.pellix.times().lastShow;
+      done({ ms: (shown > t0 ? shown : handled) - t0, inFrame: pan.scrollLeft !== before });
+    });
+  }), key);
+  for (let i = 0; i < runs; i++) {
+    await touchPage.keyboard.press("Home");  // a new page: the left half
+    await touchPage.waitForFunction(() => window.pellix.state() === "waiting");
+    snaps.push(await inPage("ArrowRight"));
+    await touchPage.keyboard.press("ArrowLeft");
+    await touchPage.keyboard.press("f");
+    await touchPage.keyboard.type("spooler");
+    await touchPage.waitForFunction(() => window.pellix.state() === "waiting");
+    follows.push(await inPage("Enter"));
+    await touchPage.waitForFunction(() => window.pellix.state() === "waiting");
+  }
   await browser.close();
+  const inOneFrame = xs => `${xs.filter(x => x.inFrame).length} of ${xs.length} in the next frame`;
   const size = fs.statSync(manual).size;
   console.log(`manual page                      ${size} bytes (${(size / 1024).toFixed(1)} KB)`);
   console.log(`load start to first filled grid  ${median(first).toFixed(1)} ms`);
   console.log(`load start to first paint (FCP)  ${median(frame).toFixed(1)} ms`);
   for (const k of keyNames) console.log(`key ${k.padEnd(10)} to grid updated  ${median(keys[k]).toFixed(2)} ms`);
   console.log(`tap on a menu entry to grid      ${median(taps).toFixed(2)} ms (390x844, touch)`);
+  console.log(`a snap to the other half          ${median(snaps.map(x => x.ms)).toFixed(2)} ms (${inOneFrame(snaps)})`);
+  console.log(`a Find followed to the right half ${median(follows.map(x => x.ms)).toFixed(2)} ms (${inOneFrame(follows)})`);
   console.log(`medians of ${runs} runs`);
   fs.rmSync(work, { recursive: true, force: true });
 })();

@@ -33,7 +33,8 @@ struct Placement {
 // Shows the page with the match's line on row 12 (or higher near the start).
 Placement place_match(Console& c, Page& page, std::uint16_t match_end);
 
-void highlight_match(Console& c, const Page& page, Attribute attr, const Match& match,
-                     std::uint16_t match_line);
+// Gives the cells it highlighted (row 0 when none was on screen).
+ShownMatch highlight_match(Console& c, const Page& page, Attribute attr, const Match& match,
+                           std::uint16_t match_line);
 
 }  // namespace pellix

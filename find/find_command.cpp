@@ -30,7 +30,10 @@ Exit find_command(Console& c, Page& page, SearchState& search, FieldEditor& edit
     search.entry_accepted = true;
     const Placement placed = place_match(c, page, match.end);
     if (placed.exit) return placed.exit;
-    highlight_match(c, page, is_colour(c) ? make_attr(10, 1) : make_attr(0, 7), match, placed.line);
+    const std::uint16_t shown = search.shown_match.shown;
+    search.shown_match = highlight_match(c, page, is_colour(c) ? make_attr(10, 1) : make_attr(0, 7),
+                                         match, placed.line);
+    search.shown_match.shown = static_cast<std::uint16_t>(shown + 1);
     return Exit{};
 }
 

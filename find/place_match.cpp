@@ -25,9 +25,10 @@ Placement place_match(Console& c, Page& page, std::uint16_t match_end) {
     return Placement{line, paint_status(c, page)};
 }
 
-void highlight_match(Console& c, const Page& page, Attribute attr, const Match& match,
-                     std::uint16_t match_line) {
+ShownMatch highlight_match(Console& c, const Page& page, Attribute attr, const Match& match,
+                           std::uint16_t match_line) {
     const ViewState& s = page.view;
+    ShownMatch shown;
     // Columns as the row painter lays the line out; only bytes the scan
     // compared are highlighted, so the digits it passed over with a marker
     // keep their colour even where the screen shows them.
@@ -48,10 +49,14 @@ void highlight_match(Console& c, const Page& page, Attribute attr, const Match& 
             PString cell;
             cell.push_back(step.byte);
             write_at(c, static_cast<std::uint8_t>(column), match_row(match_line), attr, cell);
+            if (shown.row == 0) shown.first_column = static_cast<std::uint8_t>(column);
+            shown.row = match_row(match_line);
+            shown.last_column = static_cast<std::uint8_t>(column);
         }
         column += columns_of(step);
         p = step.next;
     }
+    return shown;
 }
 
 }  // namespace pellix

@@ -113,6 +113,11 @@ TEST(Find, HighlightFollowsWhatThePainterShows) {
         SCOPED_TRACE(c.text);
         const auto run = run_document(DocumentSpec{c.text}, c.keys);
         EXPECT_EQ(highlighted(*run, 2), c.columns);
+        // What a display is told of the match: the same cells.
+        const ShownMatch& shown = run->viewer.search.shown_match;
+        EXPECT_EQ(shown.row, 2);
+        EXPECT_EQ(std::to_string(shown.first_column) + ".." + std::to_string(shown.last_column),
+                  c.columns);
         const int first = std::stoi(c.columns);
         EXPECT_EQ(run->row(2).substr(first - 1, std::string(c.cells).size()), c.cells);
     }
@@ -146,6 +151,8 @@ TEST(Find, RepeatFindsTheNextAndThenReportsNotFound) {
     auto run = run_document(DocumentSpec{cats()}, "f c a t <Enter> r");
     EXPECT_EQ(run->view().bottom_line - 22, 20);  // line 30 on row 12
     EXPECT_EQ(highlighted(*run, 12), "3..5");
+    EXPECT_EQ(run->viewer.search.shown_match.shown, 2);  // each match told as a new one
+    EXPECT_EQ(run->viewer.search.shown_match.row, 12);
 
     run->start("f c a t <Enter> r r");
     EXPECT_EQ(headless_stats().clock_ms, 2000u);

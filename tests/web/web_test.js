@@ -98,6 +98,13 @@ function headless(doc, keys) {
   return reference({ doc, keys }).cells;
 }
 
+// A document's page as a new entry of the tab's history: a page opened
+// again at its own address is a reload, which comes back to the place.
+async function openPage(page, doc) {
+  await page.goto("about:blank");
+  await page.goto("file://" + pageOf(doc));
+}
+
 async function waitForViewer(page) {
   await page.waitForFunction(() => window.pellix && window.pellix.state() !== "busy", null, { timeout: 5000 });
 }
@@ -121,6 +128,31 @@ function screenBox(page) {
     const b = document.getElementById("screen").getBoundingClientRect();
     return { left: b.left, top: b.top, width: b.width, height: b.height, cellWidth: b.width / 80, rowHeight: b.height / 25 };
   });
+}
+
+// What a reader sees of the screen, after the next frame: the font, the
+// columns and rows (1-based, inclusive) inside the pan's box and the
+// viewport, the part of row 25 the bar repeats, and the bar's keys that are
+// smaller than 44 CSS px either way.
+function inView(page) {
+  return page.evaluate(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => {
+    const s = document.getElementById("screen").getBoundingClientRect();
+    const p = document.getElementById("pan").getBoundingClientRect();
+    const cell = s.width / 80, row = s.height / 25;
+    const left = Math.max(p.left, s.left, 0), right = Math.min(p.right, s.right, innerWidth);
+    const top = Math.max(p.top, s.top, 0), bottom = Math.min(p.bottom, s.bottom, innerHeight);
+    const echo = document.getElementById("status-echo");
+    const keys = [...document.querySelectorAll("#bar button")].filter(b => b.offsetParent !== null)
+      .map(b => b.getBoundingClientRect()).filter(k => k.width < 43.5 || k.height < 43.5);
+    done({
+      font: parseFloat(getComputedStyle(document.getElementById("screen")).fontSize),
+      columns: [Math.round((left - s.left) / cell) + 1, Math.round((right - s.left) / cell)],
+      rows: [Math.round((top - s.top) / row) + 1, Math.round((bottom - s.top) / row)],
+      pan: p.toJSON(), bar: document.getElementById("bar").getBoundingClientRect().toJSON(),
+      echo: echo.offsetParent !== null ? echo.textContent : "",
+      smallKeys: keys.map(k => `${Math.round(k.width)}x${Math.round(k.height)}`),
+    });
+  }))));
 }
 
 // The middle of a cell (1-based), panning the screen sideways first where
@@ -161,7 +193,7 @@ const distance = (a, b) => Math.abs(a[0] - b[0]) + Math.abs(a[1] - b[1]) + Math.
 // strokes, no pixel from the middle of the upper row to the middle of the
 // lower one may be nearer the background than the stroke.
 async function checkBoxJoint(page, name) {
-  await page.goto("file://" + pageOf("box"));
+  await openPage(page, "box");
   await waitForViewer(page);
   const b = await screenBox(page);
   const colours = await page.evaluate(() => {
@@ -247,7 +279,7 @@ async function phone(browser, viewport, requests) {
   page.on("pageerror", e => { failures++; console.log(`FAIL: ${name}: page error: ${e.message}`); });
   const touch = await context.newCDPSession(page);
   const open = async () => {
-    await page.goto("file://" + pageOf("tour"));
+    await openPage(page, "tour");
     await waitForViewer(page);
   };
 
@@ -400,6 +432,13 @@ async function phone(browser, viewport, requests) {
     await tapButton(page, "#print-key", name);
     for (const answer of ["F", "W", "Yes"]) {
       await waitForViewer(page);
+      // The question is read on row 25 and, beyond the view, in the bar.
+      const seen = await inView(page);
+      const row25 = (await readGrid(page))[24].map(c => c[0]).join("");
+      const question = row25.trimEnd(), echoAt = seen.echo ? row25.indexOf(seen.echo) : -1;
+      const hidden = [...question].map((_, i) => i + 1).filter(c => seen.rows[1] < 25 ||
+        (c < seen.columns[0] || c > seen.columns[1]) && (echoAt < 0 || c <= echoAt || c > echoAt + seen.echo.length));
+      check(hidden.length === 0, `${name}: columns ${hidden.join(",")} of the question "${question}" out of view`);
       await tapButton(page, `#answer-keys >> text="${answer}"`, name);
     }
     await waitForViewer(page);
@@ -429,6 +468,167 @@ async function phone(browser, viewport, requests) {
 
     await checkBoxJoint(page, name);
   }
+  await context.close();
+}
+
+// Phones and a tablet in one tab, their sizes set through the DevTools
+// protocol (three device pixels a CSS pixel, touch): the font, what is in
+// view and the keys' size; the browser's zoom at 150%, as the page opens at
+// it and as it changes while open; then, upright, the view following Find's
+// match, the help panel, Back and reload to the place, and Esc from the bar.
+const devices = [
+  // name, viewport, safe areas, the height a phone's keyboard leaves, the
+  // least font, and the columns in view (rows: all 25, or ending with 25)
+  { name: "upright 390x844", width: 390, height: 844, font: 14, columns: [1, 40] },
+  { name: "upright 360x800", width: 360, height: 800, font: 14, columns: [1, 40] },
+  { name: "upright with a notch", width: 390, height: 844, safe: { top: 47, bottom: 34 }, font: 14, columns: [1, 40] },
+  { name: "on its side 844x390", width: 844, height: 390, font: 12, columns: [1, 80] },
+  { name: "on its side with a notch", width: 844, height: 390, safe: { left: 59, right: 59, bottom: 21 }, font: 12, columns: [1, 80] },
+  { name: "tablet 768x1024", width: 768, height: 1024, font: 12, columns: [1, 80] },
+  { name: "upright, the keyboard open", width: 390, height: 844, keyboard: 450, font: 14, columns: [1, 40] },
+  { name: "on its side, the keyboard open", width: 844, height: 390, keyboard: 190, font: 12, columns: [1, 80] },
+];
+
+async function devicesAndPlaces(browser, requests) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true,
+    deviceScaleFactor: 3, colorScheme: "dark", offline: true });
+  context.on("request", r => requests.push(r.url()));
+  const page = await context.newPage();
+  page.on("pageerror", e => { failures++; console.log(`FAIL: devices: page error: ${e.message}`); });
+  const cdp = await context.newCDPSession(page);
+  const device = (width, height, scale = 3) => cdp.send("Emulation.setDeviceMetricsOverride",
+    { width: Math.round(width), height: Math.round(height), deviceScaleFactor: scale, mobile: true });
+  const safe = insets => cdp.send("Emulation.setSafeAreaInsetsOverride",
+    { insets: Object.assign({ top: 0, left: 0, bottom: 0, right: 0 }, insets) });
+  await openPage(page, "tour");
+  await waitForViewer(page);
+
+  const fonts = {};
+  for (const d of devices) {
+    await device(d.width, d.height);
+    await safe(d.safe);
+    if (d.keyboard) {
+      await tapButton(page, "#command-keys >> text=Find", d.name);
+      await waitForViewer(page);
+      await device(d.width, d.keyboard);
+    }
+    const v = await inView(page);
+    const s = Object.assign({ top: 0, left: 0, bottom: 0, right: 0 }, d.safe);
+    const h = d.keyboard || d.height;
+    check(v.font >= d.font, `${d.name}: the font is ${v.font}px`);
+    check(v.columns[0] <= d.columns[0] && v.columns[1] >= d.columns[1] && (d.columns[1] === 80 || v.columns[1] - v.columns[0] < 40 + 8),
+      `${d.name}: columns ${v.columns.join("-")} in view`);
+    check(d.keyboard ? v.rows[1] === 25 : v.rows[0] === 1 && v.rows[1] === 25, `${d.name}: rows ${v.rows.join("-")} in view`);
+    check(v.pan.left >= s.left && v.pan.right <= d.width - s.right + 0.5 && v.pan.top >= s.top && v.pan.bottom <= h - s.bottom + 0.5 &&
+      v.bar.left >= s.left && v.bar.right <= d.width - s.right + 0.5 && v.bar.bottom <= h - s.bottom + 0.5,
+      `${d.name}: the screen at ${JSON.stringify(v.pan)}, the bar at ${JSON.stringify(v.bar)}`);
+    check(v.bar.top >= v.pan.bottom - 0.5 || v.bar.left >= v.pan.right - 0.5, `${d.name}: the bar covers the screen`);
+    check(v.smallKeys.length === 0, `${d.name}: keys of ${v.smallKeys.join(", ")} px`);
+    if (d.keyboard) {
+      // The field's cursor, after "Find: ", in view too.
+      check(v.columns[0] <= 7 && v.columns[1] >= 7, `${d.name}: the field's cursor out of view`);
+      await page.keyboard.press("Escape");
+      await waitForViewer(page);
+    } else if (!d.safe) {
+      fonts[d.name] = v.font;
+    }
+  }
+  await safe({});
+
+  // Zoom: the text comes out larger than at 100%, whether the page opened at
+  // 150% (it cannot tell a zoom from a denser screen: the font's floor) or
+  // was zoomed while open.
+  for (const [name, font] of Object.entries(fonts)) {
+    const d = devices.find(e => e.name === name);
+    await device(d.width, d.height);
+    await page.reload();
+    await waitForViewer(page);
+    await device(d.width / 1.5, d.height / 1.5, 4.5);
+    const zoomedOpen = (await inView(page)).font;
+    await page.reload();
+    await waitForViewer(page);
+    const openedZoomed = (await inView(page)).font;
+    check(zoomedOpen * 1.5 > font && openedZoomed * 1.5 > font,
+      `${name}: at 150% the font is ${zoomedOpen}px zoomed while open, ${openedZoomed}px opened so, at 100% ${font}px`);
+  }
+
+  // Upright, the view follows Find's match into either half, on Find and on
+  // Repeat; the highlighted cells must lie in the view.
+  await device(390, 844);
+  await openPage(page, "tour");
+  await waitForViewer(page);
+  const matchInView = async (what, keys) => {
+    const box = await page.evaluate(() => {
+      const lit = [...document.querySelectorAll("#screen .f10.b1")].map(e => e.getBoundingClientRect());
+      return lit.length ? { left: Math.min(...lit.map(r => r.left)), right: Math.max(...lit.map(r => r.right)) } : null;
+    });
+    const v = await inView(page);
+    compareGrid(`upright: ${what}`, headless("tour", keys), await readGrid(page));
+    check(box && box.left >= v.pan.left - 0.5 && box.right <= v.pan.right + 0.5,
+      `upright: ${what}: the match at ${JSON.stringify(box)}, the view ${v.pan.left}..${v.pan.right}`);
+  };
+  for (const key of ["f", ..."lantern", "Enter"]) await page.keyboard.press(key);
+  await waitForViewer(page);
+  await matchInView("Find in the left half", "f l a n t e r n <Enter>");
+  await tapButton(page, "#half-key", "upright");
+  check((await inView(page)).columns[0] === 41, "upright: the half key does not show columns 41-80");
+  await page.keyboard.press("r");
+  await waitForViewer(page);
+  await matchInView("Repeat back to the left half", "f l a n t e r n <Enter> r");
+  for (const key of ["f", ..."spooler", "Enter"]) await page.keyboard.press(key);
+  await waitForViewer(page);
+  await matchInView("Find in the right half", "f l a n t e r n <Enter> r f s p o o l e r <Enter>");
+
+  // The help panel in view whole; a tap closes it.
+  await openPage(page, "tour");
+  await waitForViewer(page);
+  await page.keyboard.press("F1");
+  await waitForViewer(page);
+  const help = headless("tour", "<F1>");
+  const v = await inView(page);
+  const outside = [];
+  for (let r = 3; r <= 22; r++) {
+    const text = [...help.rows[r - 1]];
+    for (let c = 15; c <= 64; c++) if (text[c - 1] !== " " && (c < v.columns[0] || c > v.columns[1] || r < v.rows[0] || r > v.rows[1])) outside.push(`${r}:${c}`);
+  }
+  check(outside.length === 0, `upright: the help panel's text out of view at ${outside.slice(0, 5).join(" ")} (view ${v.columns.join("-")})`);
+  const p = await cellPoint(page, 10, 30);
+  await page.touchscreen.tap(p.x, p.y);
+  await waitForViewer(page);
+  compareGrid("upright: a tap closes the help panel", headless("tour", "<F1> <Esc>"), await readGrid(page));
+
+  // Back returns to the place before an entry was followed; a reload keeps
+  // the place; Forward goes to it again.
+  await openPage(page, "tour");
+  await waitForViewer(page);
+  for (const key of ["ArrowDown", "ArrowDown", "ArrowDown", "2"]) {
+    await page.keyboard.press(key);
+    await waitForViewer(page);
+  }
+  compareGrid("upright: entry 2 followed", headless("tour", "<Down> <Down> <Down> 2"), await readGrid(page));
+  const settle = async () => { await page.waitForTimeout(50); await waitForViewer(page); };
+  for (const [step, go, keys] of [["Back", () => page.goBack(), "<Down> <Down> <Down>"], ["a reload", () => page.reload(), "<Down> <Down> <Down>"],
+    ["Forward", () => page.goForward(), "<Down> <Down> <Down> 2"]]) {
+    await go();
+    await settle();
+    compareGrid(`upright: after ${step}`, headless("tour", keys), await readGrid(page));
+  }
+
+  // Esc from the bar asks first; ended, a tap starts again at the place.
+  await tapButton(page, "#esc-key", "upright");
+  await waitForViewer(page);
+  check(await page.evaluate(() => window.pellix.state() === "waiting"), "upright: one Esc from the bar ends the viewer");
+  await tapButton(page, "#esc-key", "upright");
+  await page.waitForFunction(() => window.pellix.state() === "ended");
+  const p2 = await cellPoint(page, 10, 10);
+  await page.touchscreen.tap(p2.x, p2.y);
+  await settle();
+  compareGrid("upright: started again after the end", headless("tour", "<Down> <Down> <Down> 2"), await readGrid(page));
+
+  // The theme colour is the page's own in the system's look.
+  const theme = await page.evaluate(() => [...document.querySelectorAll("meta[name=theme-color]")]
+    .filter(m => matchMedia(m.media || "all").matches).map(m => m.content));
+  check(theme.length === 1 && theme[0] === "#000000", `dark: the theme colour is ${theme.join(", ")}`);
   await context.close();
 }
 
@@ -489,7 +689,7 @@ async function phone(browser, viewport, requests) {
 
   // The printer: the job's text in the print view, its pages at the form
   // feeds, no printer codes, and the dialog opened once.
-  await page.goto("file://" + pageOf("tour"));
+  await openPage(page, "tour");
   await waitForViewer(page);
   for (const key of ["p", "p", "w", "Enter", "n", "y"]) {
     await page.keyboard.press(key);
@@ -518,7 +718,7 @@ async function phone(browser, viewport, requests) {
   await page.click("text=PgDn");
   await waitForViewer(page);
   const afterButton = await readGrid(page);
-  await page.goto("file://" + pageOf("tour"));
+  await openPage(page, "tour");
   await waitForViewer(page);
   await page.keyboard.press("PageDown");
   await waitForViewer(page);
@@ -526,7 +726,7 @@ async function phone(browser, viewport, requests) {
 
   // A burst of key events in one task, more than the engine's queue holds:
   // the viewer acts on every one, in order.
-  await page.goto("file://" + pageOf("tour"));
+  await openPage(page, "tour");
   await waitForViewer(page);
   await page.evaluate(() => {
     for (let i = 0; i < 100; i++) {
@@ -549,7 +749,7 @@ async function phone(browser, viewport, requests) {
     check(JSON.stringify(got) === JSON.stringify(want), `key ${key}: gives ${JSON.stringify(got)}, wants ${JSON.stringify(want)}`);
     await waitForViewer(page);
     if (await page.evaluate(() => window.pellix.state() === "ended")) {
-      await page.goto("file://" + pageOf("tour"));
+      await openPage(page, "tour");
       await waitForViewer(page);
       await page.evaluate(() => {
         window.keyLog = [];
@@ -562,13 +762,13 @@ async function phone(browser, viewport, requests) {
   // leaves its selecting to the browser. (Whether chromium then selects
   // depends on where in a DejaVu Sans Mono line the drag starts, in any
   // page: that is checked as the events the page lets through.)
-  await page.goto("file://" + pageOf("tour"));
+  await openPage(page, "tour");
   await waitForViewer(page);
   let at = await cellPoint(page, 9, 9);
   await page.mouse.click(at.x, at.y);
   await waitForViewer(page);
   compareGrid("a click on menu entry 1", headless("tour", "1"), await readGrid(page));
-  await page.goto("file://" + pageOf("tour"));
+  await openPage(page, "tour");
   await waitForViewer(page);
   await page.evaluate(() => {
     window.dragEvents = [];
@@ -588,10 +788,22 @@ async function phone(browser, viewport, requests) {
     `a drag over the menu: ${dragEvents.join(", ")}`);
   compareGrid("a drag over menu entry 1", headless("tour", ""), await readGrid(page));
 
+  // The wheel: lines, a row of travel a line.
+  await openPage(page, "tour");
+  await waitForViewer(page);
+  at = await cellPoint(page, 12, 40);
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.wheel(0, 3 * (await screenBox(page)).rowHeight + 1);
+  await page.waitForFunction(() => !/ 23 $/.test(document.querySelector("#screen > div:nth-child(25)").textContent), null,
+    { timeout: 2000 }).catch(() => {});
+  await waitForViewer(page);
+  compareGrid("the wheel three rows down", headless("tour", "<Down> <Down> <Down>"), await readGrid(page));
+
   await checkBoxJoint(page, "desktop");
 
   await phone(browser, { width: 390, height: 844 }, requests);
   await phone(browser, { width: 844, height: 390 }, requests);
+  await devicesAndPlaces(browser, requests);
 
   // Everything came from the page itself: no request but the files opened.
   const foreign = requests.filter(u => !u.startsWith("file://") && u !== "about:blank" && !u.startsWith("blob:") &&
