@@ -179,6 +179,7 @@ void await_replies() {
 void read_input() {
     std::uint8_t bytes[256];
     const std::size_t room = input_room(term.vt.input);
+    if (room == 0) return;  // a read of nothing would look like the end of input
     const long n = tty_read(term.tty, bytes, room < sizeof bytes ? room : sizeof bytes);
     if (n > 0) {
         feed(bytes, static_cast<std::size_t>(n));
