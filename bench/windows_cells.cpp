@@ -24,17 +24,23 @@ void run(pellix::Console& c, const char* keys) {
     });
 }
 
+// In a window whose top line is screen row first_row (2 in a console of
+// 24 rows): only the rows in view are written, and a move the window cannot
+// hold whole is no scroll.
 int cells_written(const pellix::Console& from, const pellix::Console& to,
-                  const pellix::ScrollHint& hint, int& writes) {
+                  const pellix::ScrollHint& hint, int first_row, int& writes) {
     static pellix::Cell shown[pellix::screen_cells];
     std::copy(std::begin(from.cells), std::end(from.cells), shown);
-    pellix::scroll_cells(shown, hint, pellix::scroll_fill);
+    if (pellix::scroll_in_window(hint, first_row).usable)
+        pellix::scroll_cells(shown, hint, pellix::scroll_fill);
     const pellix::ChangedCells changed = pellix::changed_cells(shown, to.cells);
     int cells = 0;
-    writes = changed.count;
+    writes = 0;
     for (int i = 0; i < changed.count; ++i) {
         const pellix::CellRect& r = changed.rects[i];
-        cells += (r.right - r.left + 1) * (r.bottom - r.top + 1);
+        const int rows = pellix::rows_in_window(r, first_row).rows;
+        cells += (r.right - r.left + 1) * rows;
+        writes += rows > 0 ? 1 : 0;
     }
     return cells;
 }
@@ -54,13 +60,17 @@ int main() {
         {"PgDn (page)", "", "<PgDn>", {}},
         {"PgUp (page)", "<PgDn> <PgDn>", "<PgDn> <PgDn> <PgUp>", {}},
     };
-    std::printf("%-32s %8s %8s\n", "manual-viewer", "cells", "writes");
-    for (const Move& m : moves) {
-        run(before, m.from);
-        run(after, m.to);
-        int writes = 0;
-        const int cells = cells_written(before, after, m.hint, writes);
-        std::printf("%-32s %8d %8d\n", m.name, cells, writes);
+    for (const int rows : {25, 24}) {
+        std::printf("%-32s %8s %8s\n", rows == 25 ? "manual-viewer, 80x25" : "manual-viewer, 80x24",
+                    "cells", "writes");
+        for (const Move& m : moves) {
+            run(before, m.from);
+            run(after, m.to);
+            int writes = 0;
+            const int cells = cells_written(before, after, m.hint,
+                                            pellix::place_in_window(80, rows).first_row, writes);
+            std::printf("%-32s %8d %8d\n", m.name, cells, writes);
+        }
     }
     return 0;
 }
