@@ -7,13 +7,6 @@
 
 namespace pellix::scan {
 
-inline constexpr std::uint8_t f1 = 59, home = 71, up = 72, pg_up = 73, left = 75, right = 77,
-                              end = 79, down = 80, pg_dn = 81, ins = 82, del = 83, shift_f3 = 86,
-                              shift_f5 = 88, shift_f6 = 89, shift_f7 = 90, ctrl_f10 = 103,
-                              alt_f1 = 104, alt_f2 = 105, alt_f7 = 110, alt_f8 = 111, alt_f9 = 112,
-                              alt_f10 = 113, ctrl_pg_dn = 118, alt_1 = 120, alt_9 = 128,
-                              alt_0 = 129, ctrl_pg_up = 132, alt_d = 32;
-
 // What a key gives plain, shifted, with Alt and with Ctrl, as a PC keyboard
 // does (0: no such key). Shifted editing keys give the plain code.
 struct KeyRow {
@@ -30,6 +23,24 @@ inline constexpr KeyRow home_key{71, 71, 151, 119}, up_key{72, 72, 152, 141},
     pg_up_key{73, 73, 153, 132}, left_key{75, 75, 155, 115}, right_key{77, 77, 157, 116},
     end_key{79, 79, 159, 117}, down_key{80, 80, 160, 145}, pg_dn_key{81, 81, 161, 118},
     ins_key{82, 82, 162, 146}, del_key{83, 83, 163, 147};
+
+// The scan codes the viewer names, taken from the rows above.
+inline constexpr std::uint8_t f1 = function_keys[0].plain, home = home_key.plain, up = up_key.plain,
+                              pg_up = pg_up_key.plain, left = left_key.plain,
+                              right = right_key.plain, end = end_key.plain, down = down_key.plain,
+                              pg_dn = pg_dn_key.plain, ins = ins_key.plain, del = del_key.plain,
+                              ctrl_pg_up = pg_up_key.ctrl, ctrl_pg_dn = pg_dn_key.ctrl,
+                              alt_f1 = function_keys[0].alt, alt_f2 = function_keys[1].alt,
+                              shift_f3 = function_keys[2].shift, shift_f5 = function_keys[4].shift,
+                              shift_f6 = function_keys[5].shift, shift_f7 = function_keys[6].shift,
+                              alt_f7 = function_keys[6].alt, alt_f8 = function_keys[7].alt,
+                              alt_f9 = function_keys[8].alt, alt_f10 = function_keys[9].alt,
+                              ctrl_f10 = function_keys[9].ctrl;
+
+// Alt with the digits of the top row, and with D.
+inline constexpr std::uint8_t alt_1 = 120, alt_2 = 121, alt_3 = 122, alt_4 = 123, alt_5 = 124,
+                              alt_6 = 125, alt_7 = 126, alt_8 = 127, alt_9 = 128, alt_0 = 129,
+                              alt_d = 32;
 
 // Alt with a letter or a digit: that key's scan code, or 0 for any other
 // character. Alt-h gives F1, since desktop terminals and browsers keep F1
@@ -84,15 +95,15 @@ inline constexpr NamedKey named_keys[] = {
     {"Alt-F10", true, scan::alt_f10},
     {"Ctrl-PgDn", true, scan::ctrl_pg_dn},
     {"Ctrl-PgUp", true, scan::ctrl_pg_up},
-    {"Alt-1", true, 120},
-    {"Alt-2", true, 121},
-    {"Alt-3", true, 122},
-    {"Alt-4", true, 123},
-    {"Alt-5", true, 124},
-    {"Alt-6", true, 125},
-    {"Alt-7", true, 126},
-    {"Alt-8", true, 127},
-    {"Alt-9", true, 128},
+    {"Alt-1", true, scan::alt_1},
+    {"Alt-2", true, scan::alt_2},
+    {"Alt-3", true, scan::alt_3},
+    {"Alt-4", true, scan::alt_4},
+    {"Alt-5", true, scan::alt_5},
+    {"Alt-6", true, scan::alt_6},
+    {"Alt-7", true, scan::alt_7},
+    {"Alt-8", true, scan::alt_8},
+    {"Alt-9", true, scan::alt_9},
     {"Alt-0", true, scan::alt_0},
     {"Alt-D", true, scan::alt_d},
     {"Esc", false, key_esc},

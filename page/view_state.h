@@ -16,7 +16,7 @@ struct ViewState {
     std::uint16_t display_cursor = 1;  // where the last row paint stopped
     // Line on row 24 after a page paint; may exceed the last line.
     std::uint16_t bottom_line = 0;
-    std::uint8_t last_key = 0;      // the upper-cased key of this loop turn
+    std::uint8_t last_key = 0;      // the key of this loop turn, a plain letter upper-cased
     std::uint16_t work_line = 0;    // the line the last link read leads to (0: none)
     std::uint8_t page_length = 66;  // printed lines a page, kept between jobs
     Attribute saved_attr = 0x07;    // console attribute found at start, restored at exit

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <span>
 #include <string>
 
 #include "console/keys.h"
 #include "tests/support/viewer_fixture.h"
+#include "viewer/key_loop.h"
 #include "viewer/navigation.h"
 
 namespace pellix::test {
@@ -15,6 +17,15 @@ int line_on_row(const ViewerRun& run, int row) {
     const std::string text = run.row(row);
     if (text.rfind("Line ", 0) != 0) return 0;
     return std::stoi(text.substr(5));
+}
+
+// A second row for a code would never be reached: the first one wins.
+TEST(KeyLoop, NoKeyIsBoundTwice) {
+    for (const std::span<const KeyBinding> table : {extended_key_table(), plain_key_table()}) {
+        std::set<int> seen;
+        for (const KeyBinding& b : table)
+            EXPECT_TRUE(seen.insert(b.code).second) << "code " << int{b.code};
+    }
 }
 
 struct PageCase {
@@ -53,7 +64,7 @@ TEST(Navigation, PageArithmetic) {
         // B = 46 gives top 2; B = 45 gives top 1.
         {100, "<PgDn> <Down> <PgUp>", 2, 24, " More.."},
         {100, "<PgDn> <PgUp>", 1, 23, " More.."},
-        // Extended keys that reach the same commands after upper-casing.
+        // Extended keys that stand beside those commands' own keys.
         {100, "<Alt-F9> <Alt-D>", 3, 25, " More.."},
         {100, "<Alt-F10>", 23, 45, " More.."},
         {100, "<Alt-F8> <Alt-F2>", 56, 78, " More.."},

@@ -10,40 +10,58 @@ namespace pellix {
 
 namespace {
 
-// Looked up by the upper-cased code, so further extended keys land here too:
-// Ctrl-F10 (103) as Home, Alt-F1 (104) as Up, Alt-F2 (105) as PgUp, Alt-F8
-// (111) as End, Alt-F9 (112) as Down, Alt-F10 (113) as PgDn, Shift-F3 (86) as
-// Ctrl-PgDn, Shift-F5..F7 (88..90) as Alt-1..3 and Alt-D (32) as Space.
+// Beside a key stand those whose scan code is its own plus or minus 32, as
+// a letter's case is (Alt-F9, 112, with Down, 80; Shift-F3, 86, with
+// Ctrl-PgDn, 118): the viewer has always answered them, and the tests hold
+// it to that.
 constexpr KeyBinding extended_keys[] = {
-    {' ', Command::line_down},
     {scan::f1, Command::show_help},
     {scan::home, Command::go_to_start},
-    {scan::up, Command::line_up},
-    {scan::pg_up, Command::page_up},
-    {scan::end, Command::go_to_end},
-    {scan::down, Command::line_down},
-    {scan::pg_dn, Command::page_down},
-    {86, Command::go_to_end},     // Ctrl-PgDn (118) upper-cased
-    {88, Command::menu_pick, 1},  // Alt-1 (120) upper-cased
-    {89, Command::menu_pick, 2},
-    {90, Command::menu_pick, 3},
-    {123, Command::menu_pick, 4},
-    {124, Command::menu_pick, 5},
-    {125, Command::menu_pick, 6},
-    {126, Command::menu_pick, 7},
-    {127, Command::menu_pick, 8},
-    {128, Command::menu_pick, 9},
-    {scan::alt_0, Command::menu_pick, 0},
+    {scan::ctrl_f10, Command::go_to_start},
     {scan::ctrl_pg_up, Command::go_to_start},
+    {scan::up, Command::line_up},
+    {scan::alt_f1, Command::line_up},
+    {scan::pg_up, Command::page_up},
+    {scan::alt_f2, Command::page_up},
+    {scan::end, Command::go_to_end},
+    {scan::alt_f8, Command::go_to_end},
+    {scan::ctrl_pg_dn, Command::go_to_end},
+    {scan::shift_f3, Command::go_to_end},
+    {scan::down, Command::line_down},
+    {scan::alt_f9, Command::line_down},
+    {scan::alt_d, Command::line_down},
+    {scan::pg_dn, Command::page_down},
+    {scan::alt_f10, Command::page_down},
+    {scan::alt_1, Command::menu_pick, 1},
+    {scan::shift_f5, Command::menu_pick, 1},
+    {scan::alt_2, Command::menu_pick, 2},
+    {scan::shift_f6, Command::menu_pick, 2},
+    {scan::alt_3, Command::menu_pick, 3},
+    {scan::shift_f7, Command::menu_pick, 3},
+    {scan::alt_4, Command::menu_pick, 4},
+    {scan::alt_5, Command::menu_pick, 5},
+    {scan::alt_6, Command::menu_pick, 6},
+    {scan::alt_7, Command::menu_pick, 7},
+    {scan::alt_8, Command::menu_pick, 8},
+    {scan::alt_9, Command::menu_pick, 9},
+    {scan::alt_0, Command::menu_pick, 0},
 };
 
+// Letters upper-cased: f and F both find.
 constexpr KeyBinding plain_keys[] = {
-    {key_esc, Command::quit},          {'F', Command::find, 'F'},
-    {'R', Command::find, 'R'},         {'P', Command::print},
-    {'1', Command::follow_menu_digit}, {'2', Command::follow_menu_digit},
-    {'3', Command::follow_menu_digit}, {'4', Command::follow_menu_digit},
-    {'5', Command::follow_menu_digit}, {'6', Command::follow_menu_digit},
-    {'7', Command::follow_menu_digit}, {'8', Command::follow_menu_digit},
+    {key_esc, Command::quit},
+    {' ', Command::line_down},
+    {'F', Command::find, 'F'},
+    {'R', Command::find, 'R'},
+    {'P', Command::print},
+    {'1', Command::follow_menu_digit},
+    {'2', Command::follow_menu_digit},
+    {'3', Command::follow_menu_digit},
+    {'4', Command::follow_menu_digit},
+    {'5', Command::follow_menu_digit},
+    {'6', Command::follow_menu_digit},
+    {'7', Command::follow_menu_digit},
+    {'8', Command::follow_menu_digit},
     {'9', Command::follow_menu_digit},
 };
 
@@ -86,7 +104,7 @@ std::span<const KeyBinding> plain_key_table() {
 
 Exit dispatch_key(Console& c, Viewer& v, bool last_key_extended) {
     const std::uint8_t key = v.page.view.last_key;
-    const auto table = (last_key_extended || key == ' ') ? extended_key_table() : plain_key_table();
+    const auto table = last_key_extended ? extended_key_table() : plain_key_table();
     for (const KeyBinding& binding : table) {
         if (binding.code == key) return run_command(c, v, binding);
     }
@@ -100,7 +118,7 @@ int run_key_loop(Console& c, Viewer& v) {
         const Key key = read_key(c);
         c.key_wait = KeyWait::any;
         if (key.exit) return key.exit.code;
-        v.page.view.last_key = upper_case(key.code);
+        v.page.view.last_key = key.extended ? key.code : upper_case(key.code);
         if (const Exit e = dispatch_key(c, v, key.extended)) return e.code;
     }
 }

@@ -1,4 +1,4 @@
-// The one key loop: read a key, upper-case it, dispatch it by table.
+// The one key loop: read a key, upper-case a plain letter, dispatch it by table.
 #pragma once
 
 #include <cstddef>
@@ -25,12 +25,12 @@ enum class Command : std::uint8_t {
 };
 
 struct KeyBinding {
-    std::uint8_t code;  // upper-cased
+    std::uint8_t code;  // a scan code, or a plain code with letters upper-cased
     Command command;
     std::uint8_t argument = 0;  // the pick number of menu_pick; 'F' or 'R' for find
 };
 
-// Extended keys by scan code (the plain Space is looked up here too), and plain keys.
+// Extended keys by scan code, and plain keys.
 std::span<const KeyBinding> extended_key_table();
 std::span<const KeyBinding> plain_key_table();
 
