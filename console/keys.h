@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "charset/cp437.h"
+
 namespace pellix::scan {
 
 // What a key gives plain, shifted, with Alt and with Ctrl, as a PC keyboard
@@ -62,6 +64,15 @@ namespace pellix {
 
 inline constexpr std::uint8_t key_esc = 27, key_enter = 13, key_backspace = 8, key_tab = 9,
                               key_break = 3;
+
+// The plain code a typed or pasted character gives: its code page 437 byte,
+// or 0 (no key) when it has none or is a control character. The glyphs of
+// the control bytes (the heart of 3, the note of 13, the arrow of 27) are
+// pictures, not keys: typed, they must not break, enter or quit.
+constexpr std::uint8_t key_for_glyph(char32_t ch) {
+    const int b = cp437_byte_for(ch);
+    return b < 32 ? 0 : static_cast<std::uint8_t>(b);
+}
 
 // A named key of the test notation and what it delivers.
 struct NamedKey {

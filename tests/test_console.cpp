@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/headless/headless.h"
+#include "console/keys.h"
 #include "tests/support/console_helpers.h"
 
 namespace pellix {
@@ -187,6 +188,19 @@ TEST_F(ConsoleTest, ReadKeyFoldsExtendedKeys) {
     EXPECT_EQ(read_key_code(*c).code, 0);
     EXPECT_EQ(read_key_code(*c).code, 118);
     EXPECT_FALSE(key_available(*c));
+}
+
+// The rule every back end's decoder types characters by: a glyph is its
+// byte, except that the pictures of the control bytes (the heart of 3, the
+// arrow of 27) and the control characters themselves are no key.
+TEST(KeyForGlyph, PicturesOfControlBytesAreNoKeys) {
+    for (int b = 1; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(key_for_glyph(cp437_glyphs[b]), b < 32 ? 0 : b);
+    }
+    for (const char32_t ch : {U'\0', U'\3', U'\r', U'\x1b', U'\x7f', U'\u20ac', U'\U0001F600'}) {
+        EXPECT_EQ(key_for_glyph(ch), 0) << static_cast<unsigned>(ch);
+    }
 }
 
 TEST_F(ConsoleTest, BreakRequestEndsAtTheNextKeyReadWith255) {

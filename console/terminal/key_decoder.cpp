@@ -1,6 +1,5 @@
 #include "console/terminal/key_decoder.h"
 
-#include "charset/cp437.h"
 #include "console/keys.h"
 
 namespace pellix {
@@ -170,13 +169,10 @@ DecodeResult ground(KeyDecoder& d, char32_t ch) {
     // Ctrl-@ (Ctrl-Space): a plain 0 would announce an extended key; the PC
     // gives this one as 0 and 3.
     if (ch == 0) return {DecodeStatus::key, {true, 3}, false, {}};
+    // Below 128 the terminal's control bytes are keys (Ctrl-C, Enter, Esc).
     if (ch < 128) return plain(static_cast<std::uint8_t>(ch));
-    // The glyphs of the control bytes (the heart of 3, the note of 13, the
-    // arrow of 27) are pictures, not keys: typed, they must not break, enter
-    // or quit.
-    const int b = cp437_byte_for(ch);
-    if (b < 32) return nothing();
-    return plain(static_cast<std::uint8_t>(b));
+    const std::uint8_t code = key_for_glyph(ch);
+    return code == 0 ? nothing() : plain(code);
 }
 
 // The letters after Esc that open a string a terminal sends whole (a title

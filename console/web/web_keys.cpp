@@ -1,6 +1,5 @@
 #include "console/web/web_keys.h"
 
-#include "charset/cp437.h"
 #include "charset/utf8.h"
 #include "console/keys.h"
 
@@ -85,11 +84,8 @@ WebKey web_key(std::string_view key, std::string_view code, int modifiers) {
         if (ch == 'c' || ch == 'C') return WebKey{true, false, key_break, true};
         return WebKey{};
     }
-    if (ch < 128) return ch < 32 || ch == 127 ? WebKey{} : plain(static_cast<std::uint8_t>(ch));
-    // The glyphs of the control bytes are pictures, not keys.
-    const int b = cp437_byte_for(ch);
-    if (b < 32) return WebKey{};
-    return plain(static_cast<std::uint8_t>(b));
+    const std::uint8_t glyph_code = key_for_glyph(ch);
+    return glyph_code == 0 ? WebKey{} : plain(glyph_code);
 }
 
 }  // namespace pellix

@@ -1,6 +1,5 @@
 #include "console/windows/windows_keys.h"
 
-#include "charset/cp437.h"
 #include "console/keys.h"
 
 namespace pellix {
@@ -77,13 +76,8 @@ WinKey windows_key(const WinKeyEvent& e) {
         return WinKey{};
     }
     if (ctrl && !alt_gr) return WinKey{};
-    const char32_t ch = e.ch;
-    if (ch < 32 || ch == 127) return WinKey{};
-    if (ch < 128) return plain(static_cast<std::uint8_t>(ch));
-    // The glyphs of the control bytes are pictures, not keys.
-    const int b = cp437_byte_for(ch);
-    if (b < 32) return WinKey{};
-    return plain(static_cast<std::uint8_t>(b));
+    const std::uint8_t code = key_for_glyph(e.ch);
+    return code == 0 ? WinKey{} : plain(code);
 }
 
 WheelKeys wheel_keys(std::uint32_t button_state, unsigned lines_per_notch) {
