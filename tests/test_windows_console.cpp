@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/headless/key_notation.h"
 #include "console/keys.h"
 #include "console/windows/windows_keys.h"
 #include "console/windows/windows_screen.h"

@@ -1,7 +1,5 @@
 #include "console/headless/key_notation.h"
 
-#include "console/keys.h"
-
 namespace pellix {
 
 namespace {

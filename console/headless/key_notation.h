@@ -10,7 +10,59 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/keys.h"
+
 namespace pellix {
+
+// A named key of the notation and what it delivers.
+struct NamedKey {
+    std::string_view name;
+    bool extended;
+    std::uint8_t code;
+};
+
+inline constexpr NamedKey named_keys[] = {
+    {"F1", true, scan::f1},
+    {"Home", true, scan::home},
+    {"Up", true, scan::up},
+    {"PgUp", true, scan::pg_up},
+    {"Left", true, scan::left},
+    {"Right", true, scan::right},
+    {"End", true, scan::end},
+    {"Down", true, scan::down},
+    {"PgDn", true, scan::pg_dn},
+    {"Ins", true, scan::ins},
+    {"Del", true, scan::del},
+    {"Shift-F3", true, scan::shift_f3},
+    {"Shift-F5", true, scan::shift_f5},
+    {"Shift-F6", true, scan::shift_f6},
+    {"Shift-F7", true, scan::shift_f7},
+    {"Ctrl-F10", true, scan::ctrl_f10},
+    {"Alt-F1", true, scan::alt_f1},
+    {"Alt-F2", true, scan::alt_f2},
+    {"Alt-F7", true, scan::alt_f7},
+    {"Alt-F8", true, scan::alt_f8},
+    {"Alt-F9", true, scan::alt_f9},
+    {"Alt-F10", true, scan::alt_f10},
+    {"Ctrl-PgDn", true, scan::ctrl_pg_dn},
+    {"Ctrl-PgUp", true, scan::ctrl_pg_up},
+    {"Alt-1", true, scan::alt_1},
+    {"Alt-2", true, scan::alt_2},
+    {"Alt-3", true, scan::alt_3},
+    {"Alt-4", true, scan::alt_4},
+    {"Alt-5", true, scan::alt_5},
+    {"Alt-6", true, scan::alt_6},
+    {"Alt-7", true, scan::alt_7},
+    {"Alt-8", true, scan::alt_8},
+    {"Alt-9", true, scan::alt_9},
+    {"Alt-0", true, scan::alt_0},
+    {"Alt-D", true, scan::alt_d},
+    {"Esc", false, key_esc},
+    {"Enter", false, key_enter},
+    {"BS", false, key_backspace},
+    {"Tab", false, key_tab},
+    {"Space", false, ' '},
+};
 
 // One step of a key script: a code, a break request or a pause.
 struct ScriptedKey {
