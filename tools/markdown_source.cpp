@@ -1315,6 +1315,10 @@ void mark_picks(CompiledText& out) {
 
 }  // namespace
 
+std::string_view markdown_missing() {
+    return {};
+}
+
 std::string heading_anchor(std::string_view text) {
     std::string out;
     for (const char ch : text) {
