@@ -10,27 +10,18 @@
 # needed on the reader's machine. No build id, as for the native engine:
 # viewers differ in their image bytes only.
 add_link_options(-Wl,--build-id=none)
-foreach(folder charset document console page find print viewer tools)
-  add_subdirectory(${folder})
-endforeach()
+include(${CMAKE_SOURCE_DIR}/cmake/viewer-programs.cmake)
+pellix_viewer_libraries()
 
-# The image comes from the main build's make-image.
-add_library(pellix_engine_image OBJECT ${PELLIX_HOST_IMAGES}/engine/image.cpp)
-target_include_directories(pellix_engine_image PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(pellix_engine_image PRIVATE -g0)
-
-set(engine pellix-engine-${PELLIX_ENGINE_TARGET})
-add_executable(${engine} ${PELLIX_VIEWER_ENTRY})
-target_link_libraries(${engine} PRIVATE ${PELLIX_BACKEND} pellix_engine_image pellix_viewer)
-# The link map tells which libraries went into it (tests/package/test_engine_links.sh).
-target_link_options(${engine} PRIVATE -static-libstdc++ -static-libgcc
-  -Wl,-Map=${CMAKE_BINARY_DIR}/${engine}.map)
-# Every viewer made for this machine is a copy of the engine: stripped here
-# by the cross binutils as the install strips the host's engine, symbols and
-# compilers' notes left out.
-add_custom_command(TARGET ${engine} POST_BUILD
-  COMMAND ${CMAKE_STRIP} --strip-all --remove-section=.comment --remove-section=.note
-          $<TARGET_FILE:${engine}>
-  VERBATIM)
+# The image comes from the main build's make-image. Every viewer made for
+# this machine is a copy of the engine: stripped here by the cross binutils
+# as the install strips the host's engine, symbols and compilers' notes
+# left out.
+pellix_viewer_programs(
+  PROGRAMS pellix-engine-${PELLIX_ENGINE_TARGET}:engine
+  IMAGES ${PELLIX_HOST_IMAGES}
+  LINK_OPTIONS -static-libstdc++ -static-libgcc
+  STRIP --strip-all --remove-section=.comment --remove-section=.note
+  MAP pellix-engine-${PELLIX_ENGINE_TARGET})
 
 include(${CMAKE_SOURCE_DIR}/cmake/cross-unit-tests.cmake)

@@ -26,6 +26,13 @@ const StyleCode* style_closer(std::uint8_t b) {
     return s && s->on ? s + 1 : nullptr;
 }
 
+int next_link_marker(TextView t, int p, int end) {
+    for (; p <= end; ++p) {
+        if (is_link_marker(t.at(p))) return p;
+    }
+    return 0;
+}
+
 int link_digits_end(TextView t, int marker) {
     int p = marker + 1;
     while (is_digit(t.at(p)))
@@ -43,9 +50,9 @@ std::string_view link_digits(TextView t, int marker) {
 
 TextStep text_step(TextView t, int p) {
     const std::uint8_t b = t.at(p);
-    if (b == byte_cr) return {Piece::line_end, b, p + 1};
-    if (b == byte_tab) return {Piece::tab, b, p + 1};
-    if (b == link_marker) return {Piece::link, b, link_digits_end(t, p)};
+    if (is_line_end(b)) return {Piece::line_end, b, p + 1};
+    if (is_tab(b)) return {Piece::tab, b, p + 1};
+    if (is_link_marker(b)) return {Piece::link, b, link_digits_end(t, p)};
     if (is_style_code(b)) return {Piece::style, b, p + 1};
     return {Piece::glyph, b, p + 1};
 }
@@ -75,14 +82,14 @@ int menu_entry_marker(TextView t, int p) {
     int q = p + 1;
     while (is_style_code(t.at(q)))
         ++q;
-    return t.at(q) == link_marker ? q : 0;
+    return is_link_marker(t.at(q)) ? q : 0;
 }
 
 int menu_entry_on_page(TextView t, int from, int end, std::uint8_t digit, int rows) {
     int line_ends = 0;
     for (int p = from; p <= end; ++p) {
         const std::uint8_t b = t.at(p);
-        if (b == byte_cr && ++line_ends > rows) return 0;
+        if (is_line_end(b) && ++line_ends > rows) return 0;
         if (b == digit) {
             if (const int marker = menu_entry_marker(t, p)) return marker;
         }

@@ -24,6 +24,18 @@ struct TextView {
     std::uint8_t at(int p) const { return p >= 1 && p <= size ? bytes[p - 1] : ' '; }
 };
 
+// Everyone else asks these instead of comparing a byte with the constants
+// above, which stay visible for the builders that write the bytes.
+inline bool is_line_end(std::uint8_t b) {
+    return b == byte_cr;
+}
+inline bool is_tab(std::uint8_t b) {
+    return b == byte_tab;
+}
+inline bool is_link_marker(std::uint8_t b) {
+    return b == link_marker;
+}
+
 inline bool is_digit(std::uint8_t b) {
     return b >= '0' && b <= '9';
 }
@@ -111,6 +123,8 @@ inline int columns_of(const TextStep& s) {
 
 // --- links -----------------------------------------------------------------
 
+// The first link marker from p up to end, or 0 when there is none.
+int next_link_marker(TextView t, int p, int end);
 // The position after the digits directly behind the marker at `marker`.
 int link_digits_end(TextView t, int marker);
 // Those digits as written (empty when there are none).

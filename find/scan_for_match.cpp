@@ -11,7 +11,7 @@ Match scan_for_match(const ViewState& s, const PString& pattern_upper, std::uint
     // The last position examined is end_position + 1, the first fill byte.
     while (j <= s.end_position) {
         ++j;
-        if (text_at(s, j) == link_marker) j = link_span(s.text, j).end;
+        if (is_link_marker(text_at(s, j))) j = link_span(s.text, j).end;
         const std::uint8_t b = text_at(s, j);
         if (upper_case(b) == pattern_upper.bytes[k - 1]) {
             if (k == 1) m.start = static_cast<std::uint16_t>(j);

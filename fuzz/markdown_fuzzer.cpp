@@ -35,7 +35,7 @@ void convert(std::string_view source, bool contents) {
     if (end != written) std::abort();
     for (int k = 1; k <= index->pick_count; ++k) {
         const int p = index->menu_picks.entries[k];
-        if (pellix::text_at(*image, p) != pellix::link_marker) std::abort();
+        if (!pellix::is_link_marker(pellix::text_at(*image, p))) std::abort();
         if (pellix::link_target(pellix::text_of(*image), p, index->last_line) == 0) std::abort();
     }
 

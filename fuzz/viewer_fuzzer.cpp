@@ -60,22 +60,22 @@ void check_index(const ViewState& s) {
     if (entries[1] != s.body_start) fail("line 1 does not start the body");
     int line_ends = 0;
     for (int p = s.body_start; p <= s.end_position; ++p)
-        line_ends += text_at(s, p) == byte_cr;
-    const bool open_last_line = s.end_position == 0 || text_at(s, s.end_position) != byte_cr;
+        line_ends += is_line_end(text_at(s, p));
+    const bool open_last_line = s.end_position == 0 || !is_line_end(text_at(s, s.end_position));
     if (x.last_line != line_ends + (open_last_line ? 1 : 0))
         fail("last_line is not the line count");
     for (int k = 2; k <= x.last_line + 1; ++k) {
         if (entries[k] < entries[k - 1]) fail("line starts decrease");
     }
     for (int k = 2; k <= x.last_line; ++k) {
-        if (entries[k] > s.end_position + 1 || text_at(s, entries[k] - 1) != byte_cr)
+        if (entries[k] > s.end_position + 1 || !is_line_end(text_at(s, entries[k] - 1)))
             fail("a line does not start after a line end");
     }
     if (x.pick_count > menu_pick_capacity) fail("more picks than the table holds");
     for (int n = 1; n <= x.pick_count; ++n) {
         const std::uint16_t p = x.menu_picks.entries[n];
         if (p < s.body_start || p > s.end_position) fail("a pick outside the text");
-        if (text_at(s, p) != link_marker) fail("a pick that is no link marker");
+        if (!is_link_marker(text_at(s, p))) fail("a pick that is no link marker");
         if (n > 1 && p <= x.menu_picks.entries[n - 1]) fail("picks out of order");
     }
 }

@@ -13,7 +13,7 @@ void paint_title_row(Console& c, const Page& page) {
         const std::uint8_t b = text_at(s, p);
         const auto column = static_cast<std::uint8_t>(paint_column);
         PString cells;
-        if (b == byte_tab) {
+        if (is_tab(b)) {
             const int room = last_title_column + 1 - column;
             cells = repeat_char(' ',
                                 static_cast<std::uint8_t>(room < tab_columns ? room : tab_columns));

@@ -35,8 +35,8 @@ std::size_t printer_job_text(const std::uint8_t* job, std::size_t size, char16_t
             continue;
         }
         ++i;
-        if (b == byte_cr && i < size && job[i] == 10) ++i;
-        if (b == byte_cr || b == 10) {
+        if (b == printer_cr && i < size && job[i] == printer_lf) ++i;
+        if (b == printer_cr || b == printer_lf) {
             out[n++] = u'\n';
         } else if (b == byte_form_feed) {
             out[n++] = u'\f';

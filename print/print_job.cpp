@@ -122,7 +122,7 @@ Exit run_print_job(Console& c, const Page& page, PrintJob& job, PrintStream& str
             job.lines_on_page = 0;
             if (const JobWait w = keep_up(); w.stops()) return abandon(c, page, stream, w);
         }
-        if (text_at(s, i) == link_marker) {
+        if (is_link_marker(text_at(s, i))) {
             // The marker and its digits are left out; style codes behind the
             // marker are printed.
             const LinkSpan link = link_span(s.text, i);
@@ -139,8 +139,8 @@ Exit run_print_job(Console& c, const Page& page, PrintJob& job, PrintStream& str
             close_stream(stream);
             return e;
         }
-        job.mid_line = current != byte_cr;
-        if (current == byte_cr) ++job.lines_on_page;
+        job.mid_line = !is_line_end(current);
+        if (is_line_end(current)) ++job.lines_on_page;
     }
     if (!job.to_file) {
         for (int line = job.lines_on_page + 1; line <= last_page_fill_lines; ++line) {

@@ -60,7 +60,7 @@ void write_byte(PrintStream& s, std::uint8_t b) {
 }
 
 void write_line_end(PrintStream& s) {
-    static constexpr std::uint8_t crlf[2] = {13, 10};
+    static constexpr std::uint8_t crlf[2] = {printer_cr, printer_lf};
     put(s, crlf, 2);
 }
 
@@ -71,9 +71,9 @@ void send_printer_code(PrintStream& s, std::string_view sequence) {
 }
 
 void print_char(PrintStream& s, std::uint8_t b) {
-    if (b == byte_cr) {
+    if (is_line_end(b)) {
         write_line_end(s);
-    } else if (b == byte_tab) {
+    } else if (is_tab(b)) {
         static constexpr std::uint8_t blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
         put(s, blanks, 8);
     } else if (const StyleCode* style = style_code(b)) {

@@ -25,6 +25,9 @@ struct PrintStream {
 };
 
 inline constexpr std::uint8_t byte_form_feed = 12;
+// The printer's line end, CR LF: its own bytes, not the document's.
+inline constexpr std::uint8_t printer_cr = 13;
+inline constexpr std::uint8_t printer_lf = 10;
 // The printer command that opens every printer job: ESC, this, the page length.
 inline constexpr std::uint8_t page_length_command = 'C';
 

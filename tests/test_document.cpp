@@ -214,6 +214,27 @@ TEST(LinkText, DigitsAndTargetOfAMarker) {
     }
 }
 
+TEST(LinkText, NextMarkerFromAPosition) {
+    // Markers at 2 and 5 (> the link marker): "a>1b>\r".
+    const std::string text =
+        "a\x0f"
+        "1b\x0f\r";
+    const TextView t{reinterpret_cast<const std::uint8_t*>(text.data()),
+                     static_cast<int>(text.size())};
+    struct Case {
+        const char* name;
+        int from, end, marker;
+    } const cases[] = {
+        {"the first marker", 1, 6, 2},    {"a marker at the start position", 2, 6, 2},
+        {"the one after", 3, 6, 5},       {"a marker at the end position", 3, 5, 5},
+        {"none before the end", 3, 4, 0}, {"none after the last", 6, 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(next_link_marker(t, c.from, c.end), c.marker);
+    }
+}
+
 TEST(LinkText, MenuEntryADigitKeyTakesOnAPage) {
     // Lines: "a 2>7", "b 1>8", "c", "d 3>9" (> the link marker).
     const std::string text =

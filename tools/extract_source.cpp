@@ -32,11 +32,11 @@ std::string extract_source(const DocumentImage& image, std::string_view comment)
     std::map<int, std::string> labels;  // line -> name
     TakenNames taken;
     std::map<int, int> link_targets;  // marker position -> line
-    for (int p = title.body_start; p <= indexed_end; ++p) {
-        if (text_at(image, p) != link_marker) continue;
+    for (int p = next_link_marker(text, title.body_start, indexed_end); p != 0;
+         p = next_link_marker(text, p + 1, indexed_end)) {
         const int n = link_target(text, p, index->last_line);
         // {link name} writes no leading zeros: such digits stay as they are.
-        if (n == 0 || text_at(image, p + 1) == '0') continue;
+        if (n == 0 || link_digits(text, p).starts_with('0')) continue;
         link_targets[p] = n;
         if (!labels.count(n))
             labels[n] = label_from_words(text, table.entries[n], table.entries[n + 1],
@@ -63,13 +63,13 @@ std::string extract_source(const DocumentImage& image, std::string_view comment)
     };
     for (int p = 1; p <= end; ++p) {
         const std::uint8_t b = text_at(image, p);
-        if (b == byte_cr) {
+        if (is_line_end(b)) {
             if (p >= title.body_start) end_line();
             out.push_back('\n');
             ++line;
             continue;
         }
-        if (b == link_marker) {
+        if (is_link_marker(b)) {
             const std::string_view digits = link_digits(text, p);
             const auto target = link_targets.find(p);
             if (target != link_targets.end()) {
@@ -84,9 +84,12 @@ std::string extract_source(const DocumentImage& image, std::string_view comment)
             out += markup_of(*style);
             continue;
         }
+        if (is_tab(b)) {
+            out += "\t";
+            continue;
+        }
         switch (b) {
             case '{': out += "{{"; continue;
-            case byte_tab: out += "\t"; continue;
             // No glyph of its own, and an invisible one: written as numbers.
             case 0: out += "{byte 0}"; continue;
             case 255: out += "{byte 255}"; continue;
@@ -94,7 +97,7 @@ std::string extract_source(const DocumentImage& image, std::string_view comment)
         }
     }
     // The last line may lack its line end.
-    if (end > 0 && text_at(image, end) != byte_cr) end_line();
+    if (end > 0 && !is_line_end(text_at(image, end))) end_line();
     return out;
 }
 

@@ -32,8 +32,8 @@ ImageFigures figures_of(const DocumentImage& image) {
     int line = 1;
     for (int p = title.body_start; p <= end; ++p) {
         const std::uint8_t b = text_at(image, p);
-        if (b == byte_cr) ++line;
-        if (b != link_marker) continue;
+        if (is_line_end(b)) ++line;
+        if (!is_link_marker(b)) continue;
         LinkFigure link;
         link.line = line;
         link.target = link_digits(text, p);

@@ -1300,11 +1300,12 @@ void mark_picks(CompiledText& out) {
     int picks = 0;
     std::size_t next = 0;
     for (std::size_t i = 0; i < out.text.size() && picks < 9; ++i) {
-        if (out.text[i] == static_cast<char>(byte_cr)) {
+        const auto b = static_cast<std::uint8_t>(out.text[i]);
+        if (is_line_end(b)) {
             if (++line >= menu_pick_line_limit) break;
             continue;
         }
-        if (out.text[i] != static_cast<char>(link_marker) || line == 0) continue;
+        if (!is_link_marker(b) || line == 0) continue;
         while (next < out.links.size() && out.links[next].marker < i)
             ++next;
         if (next < out.links.size() && out.links[next].marker == i) out.links[next].pick = true;
@@ -1313,6 +1314,10 @@ void mark_picks(CompiledText& out) {
 }
 
 }  // namespace
+
+std::string_view markdown_missing() {
+    return {};
+}
 
 std::string heading_anchor(std::string_view text) {
     std::string out;

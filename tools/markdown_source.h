@@ -24,6 +24,11 @@ struct MarkdownOptions {
 // viewer puts before every line.
 inline constexpr int markdown_width = line_width_limit - left_margin;
 
+// Empty where this pellix reads Markdown. A build without cmark-gfm links
+// tools/markdown_missing.cpp instead, where it is what to install, and the
+// readers below only report it.
+std::string_view markdown_missing();
+
 // The same contract as compile_source: true when the source gives a
 // well-formed image (warnings allowed); image is filled either way.
 bool compile_markdown(std::string_view source, DocumentImage& image,

@@ -480,6 +480,10 @@ int write_output(const std::string& path, std::string_view bytes, bool executabl
 }
 
 int check_command(const Arguments& a, pellix::DocumentImage& image) {
+    if (reads_markdown(a) && !pellix::markdown_missing().empty()) {
+        say("pellix: error: " + std::string(pellix::markdown_missing()));
+        return exit_problems;
+    }
     const bool from_stdin = a.file == standard_stream;
     const std::string name = from_stdin ? "<stdin>" : a.file;
     std::string source, error;

@@ -58,7 +58,7 @@ struct Builder {
     void put(char b, SourcePosition at) {
         out.text.push_back(b);
         out.origin.push_back(at);
-        line_ends += b == static_cast<char>(byte_cr);
+        line_ends += is_line_end(static_cast<std::uint8_t>(b));
     }
 };
 

@@ -50,8 +50,8 @@ std::vector<bool> reached_by_digit_keys(const TextView& text, const DocumentInde
     std::vector<bool> top(static_cast<std::size_t>(last) + 1, false);
     for (int line = 1; line <= last && line <= std::max(1, last - (page_lines - 1)); ++line)
         top[static_cast<std::size_t>(line)] = true;
-    for (int p = index.line_table.entries[1]; p <= end; ++p) {
-        if (text.at(p) != link_marker) continue;
+    for (int p = next_link_marker(text, index.line_table.entries[1], end); p != 0;
+         p = next_link_marker(text, p + 1, end)) {
         if (const int target = link_target(text, p, index.last_line))
             top[static_cast<std::size_t>(target)] = true;
     }
@@ -72,12 +72,13 @@ std::vector<bool> reached_by_digit_keys(const TextView& text, const DocumentInde
 void review_reach(Review& r, const TextView& text, const DocumentIndex& index, int body_start,
                   int end) {
     const std::vector<bool> reached = reached_by_digit_keys(text, index, end);
-    for (int p = body_start; p <= end; ++p) {
+    for (int p = next_link_marker(text, body_start, end); p != 0;
+         p = next_link_marker(text, p + 1, end)) {
         // A link that leads nowhere has its error already.
-        if (text.at(p) != link_marker || link_target(text, p, index.last_line) == 0) continue;
+        if (link_target(text, p, index.last_line) == 0) continue;
         const std::string_view number = written_entry_number(text, p, body_start);
         const int before = p - 1 - static_cast<int>(number.size());
-        if (!number.empty() && text.at(before) == link_marker && before >= body_start) {
+        if (!number.empty() && is_link_marker(text.at(before)) && before >= body_start) {
             r.report(p, Severity::warning,
                      "two links side by side: the viewer takes the first link's last digit ('" +
                          std::string(1, number.back()) +
@@ -172,7 +173,7 @@ void review_document(const CompiledText& compiled, const DocumentImage& image,
     // The title row shows every byte as a glyph.
     for (int p = 2; p + 1 < title.body_start; ++p) {
         const std::uint8_t b = text_at(image, p);
-        if (b == link_marker || is_style_code(b)) {
+        if (is_link_marker(b) || is_style_code(b)) {
             r.report(p, Severity::warning,
                      "the title row shows style codes and links as symbols; they do not work "
                      "in the title line");
@@ -187,7 +188,7 @@ void review_document(const CompiledText& compiled, const DocumentImage& image,
             style_on_at = is_style_on(b) ? p : 0;
             continue;
         }
-        if (b != link_marker) continue;
+        if (!is_link_marker(b)) continue;
         const MarkupLink* markup = markup_link_at(compiled, p);
         if (markup && !markup->resolved) continue;  // its label was reported
         const std::string digits(link_digits(text, p));

@@ -1,10 +1,13 @@
 #!/bin/sh
 # pellix on the command line: exit statuses, programs identical to the
 # build's, round trips through extract, and the refusals.
-# Usage: test_author_cli.sh BUILD_DIR SOURCE_DIR
+# Usage: test_author_cli.sh BUILD_DIR SOURCE_DIR [markdown|no-markdown]
+# (no-markdown: a build without cmark-gfm, whose refusal
+# test_without_markdown.sh checks)
 . "$(dirname "$0")/e2e_lib.sh"
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
+markdown=${3:-markdown}
 pellix="$build/pellix"
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -528,11 +531,13 @@ fi
 
 # Markdown: chosen by the name or --from, built, read back by info and extract.
 printf '# Guide\n\nIntro with a [link](#setup).\n\n## Setup\n\nDo it.\n' >"$work/guide.md"
-check "a .md source is built" status_is 0 "$pellix" build "$work/guide.md" -o "$work/guide" --engine "$build/pellix-engine"
-check "its link leads to the heading's line" sh -c "'$pellix' info '$work/guide' | grep -q -- '-> line 6\$'"
-check "extract says the format" sh -c "'$pellix' extract '$work/guide' | sed -n 2p | grep -q 'own source format'"
 cp "$work/guide.md" "$work/guide.txt"
-check "--from markdown reads any name" status_is 0 "$pellix" check --from markdown --toc "$work/guide.txt"
+if [ "$markdown" = markdown ]; then
+    check "a .md source is built" status_is 0 "$pellix" build "$work/guide.md" -o "$work/guide" --engine "$build/pellix-engine"
+    check "its link leads to the heading's line" sh -c "'$pellix' info '$work/guide' | grep -q -- '-> line 6\$'"
+    check "extract says the format" sh -c "'$pellix' extract '$work/guide' | sed -n 2p | grep -q 'own source format'"
+    check "--from markdown reads any name" status_is 0 "$pellix" check --from markdown --toc "$work/guide.txt"
+fi
 check "a .txt is our own format" status_is 1 "$pellix" check "$work/guide.txt"
 check "--from pellix reads a .md as ours" status_is 1 "$pellix" check --from pellix "$work/guide.md"
 check "an unknown format" status_is 2 "$pellix" check --from rst "$work/guide.md"
