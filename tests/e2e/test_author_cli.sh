@@ -13,20 +13,9 @@ work=$(mktemp -d)
 chmod 755 "$work"
 trap 'rm -rf "$work"; cleanup' EXIT
 
-# status_is CODE COMMAND...: runs it (output to $work/out) and compares its exit status.
-status_is() {
-    want=$1
-    shift
-    set +e
-    "$@" >"$work/out" 2>&1
-    got=$?
-    set -e
-    [ "$got" -eq "$want" ] || { echo "exit $got, not $want: $*"; cat "$work/out"; return 1; }
-}
-said() { grep -qF -- "$1" "$work/out" || { echo "output lacks: $1"; cat "$work/out"; return 1; }; }
+. "$(dirname "$0")/cli_lib.sh"
 quiet() { [ ! -s "$work/out" ] || { cat "$work/out"; return 1; }; }
 same() { cmp "$1" "$2"; }
-absent() { [ ! -e "$1" ]; }
 no_temporary_files() { [ -z "$(find "$1" -name '.*.??????' 2>/dev/null)" ]; }
 
 header="status: 1

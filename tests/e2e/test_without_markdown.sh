@@ -8,17 +8,7 @@ engine=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"; cleanup' EXIT
 
-status_is() {
-    want=$1
-    shift
-    set +e
-    "$@" >"$work/out" 2>&1
-    got=$?
-    set -e
-    [ "$got" -eq "$want" ] || { echo "exit $got, not $want: $*"; cat "$work/out"; return 1; }
-}
-said() { grep -qF -- "$1" "$work/out" || { echo "output lacks: $1"; cat "$work/out"; return 1; }; }
-absent() { [ ! -e "$1" ]; }
+. "$(dirname "$0")/cli_lib.sh"
 
 install="install Debian's libcmark-gfm-dev and libcmark-gfm-extensions-dev"
 printf '# Guide\n\nDo it.\n' >"$work/guide.md"
